@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/fs.hpp"
+#include "store/text.hpp"
+#include "store/timefmt.hpp"
+#include "test_support.hpp"
+
+using namespace qv;
+
+TEST(Utf8, RejectsIllFormedSequences) {
+    struct Case {
+        const char* bytes;
+        bool valid;
+    } cases[] = {
+        {"Grüße 🐾", true},      {"\xC0\xAF", false},         {"\xED\xA0\x80", false},  // overlong, surrogate
+        {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},    {"abc\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(to_valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Utf8, CountsAndCutsByCodePoint) {
+    const std::string s = "a🐾ü";
+    EXPECT_EQ(char_count(s), 3u);
+    EXPECT_EQ(take_chars(s, 2), "a🐾");
+    EXPECT_EQ(u32_from_utf8(s), U"a🐾ü");
+    EXPECT_EQ(utf8_from_u32(U"a🐾ü"), s);
+}
+
+TEST(UnicodeText, ClassesTrimAndLowerCase) {
+    EXPECT_TRUE(is_white_space(0x00A0));
+    EXPECT_FALSE(is_white_space(0x200B));
+    EXPECT_TRUE(is_letter(U'ß'));
+    EXPECT_TRUE(is_digit(U'٣'));
+    EXPECT_EQ(trim("\u00A0 x y\u3000\n"), "x y");
+    EXPECT_EQ(trim("   "), "");
+    EXPECT_EQ(to_lower("ÄÖÜ İ ΣΣ"), "äöü i̇ σς");
+    EXPECT_TRUE(equals_ignore_ascii_case("Tags", "tAGS"));
+}
+
+TEST(SafeWrite, CreatesReplacesAndKeepsNoTemporaryFile) {
+    TempDir dir;
+    const auto p = dir.path() / "a.md";
+    ASSERT_TRUE(write_file_safe(p, "eins").ok());
+    ASSERT_TRUE(write_file_safe(p, "zwei, länger").ok());
+    EXPECT_EQ(*read_file(p), "zwei, länger");
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(SafeWrite, FailureLeavesOldContent) {
+    if (geteuid() == 0) {
+        // Root ignores permission bits; use a file that cannot be replaced instead.
+        TempDir dir;
+        const auto p = dir.path() / "folder.md";
+        fs::create_directory(p);
+        EXPECT_FALSE(write_file_safe(p, "x").ok());
+        EXPECT_TRUE(fs::is_directory(p));
+        const auto missing = dir.path() / "nope" / "a.md";
+        EXPECT_FALSE(write_file_safe(missing, "x").ok());
+        return;
+    }
+    TempDir dir;
+    const auto p = dir.path() / "a.md";
+    ASSERT_TRUE(write_file_safe(p, "alt").ok());
+    chmod(dir.path().c_str(), 0500);
+    chmod(p.c_str(), 0400);
+    EXPECT_FALSE(write_file_safe(p, "neu").ok());
+    chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(*read_file(p), "alt");
+}
+
+TEST(Rename, NeverReplaces) {
+    TempDir dir;
+    const auto a = dir.path() / "a", b = dir.path() / "b";
+    ASSERT_TRUE(write_file_safe(a, "A").ok());
+    ASSERT_TRUE(write_file_safe(b, "B").ok());
+    EXPECT_FALSE(rename_noreplace(a, b).ok());
+    EXPECT_EQ(*read_file(b), "B");
+    EXPECT_TRUE(rename_noreplace(a, dir.path() / "c").ok());
+}
+
+TEST(Paths, ConfigFolderAndEquality) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/x/cfg");
+    EXPECT_EQ(*config_folder(), fs::path("/x/cfg/QuorvelWriter"));
+    ScopedEnv rel("XDG_CONFIG_HOME", "relative");
+    ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(*config_folder(), fs::path("/home/u/.config/QuorvelWriter"));
+    EXPECT_TRUE(same_path("/a/b/", "/a/./b"));
+    EXPECT_FALSE(same_path("/a/b", "a/b"));
+}
+
+TEST(Time, GermanMonths) {
+    EXPECT_EQ(german_month_abbrev(3), "März");
+    EXPECT_EQ(german_month_abbrev(12), "Dez.");
+}
