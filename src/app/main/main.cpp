@@ -1,1 +1,31 @@
-int main() { return 0; }
+// Program entry: reads the command line, records a vault folder given there,
+// and runs the window until it closes.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/launch.hpp"
+#include "app/platform/window.hpp"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const qv::LaunchOptions launch = qv::parse_launch_args(args);
+
+    qv::WindowOptions win;
+    win.title = "Quorvel:Zovezu";
+    win.fullscreen = launch.fullscreen && !launch.screenshot_path;
+    win.screenshot_mode = launch.screenshot_path.has_value();
+
+    const auto error = qv::run_window(win, [&]() -> std::unique_ptr<qv::FrameHandler> {
+        qv::AppStartup startup;
+        startup.screenshot_path = launch.screenshot_path;
+        startup.fullscreen = launch.fullscreen;
+        return qv::App::create(startup, qv::MonoClock::now());
+    });
+    if (error) {
+        std::fprintf(stderr, "Error: %s\n", error->c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#include "app/frame_io.hpp"
+
+namespace qv {
+
+float seconds_between(MonoTime from, MonoTime to) {
+    const auto d = std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
+    const long long secs = d / 1000000000LL;
+    const long long nanos = d % 1000000000LL;
+    return static_cast<float>(secs) + static_cast<float>(nanos) / 1e9f;
+}
+
+long long whole_seconds_between(MonoTime from, MonoTime to) {
+    return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
+}
+
+bool FrameIO::pressed(int key, bool ctrl, std::optional<bool> shift) const {
+    for (const auto& k : key_presses) {
+        if (k.key != key || k.ctrl != ctrl) continue;
+        if (shift && k.shift != *shift) continue;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qv

@@ -1,0 +1,64 @@
+#pragma once
+// What the window shell hands the application each frame, and what the
+// application asks of the window in return. The real window (src/app/platform)
+// and the headless harness fill the same record.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+using MonoClock = std::chrono::steady_clock;
+using MonoTime = MonoClock::time_point;
+
+// Elapsed seconds from `from` to `to` as a 32-bit float (whole seconds plus
+// nanoseconds / 1e9).
+float seconds_between(MonoTime from, MonoTime to);
+// Whole seconds from `from` to `to`.
+long long whole_seconds_between(MonoTime from, MonoTime to);
+
+struct KeyPress {
+    int key = 0;  // key code; letters follow the keyboard layout
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
+
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // 8-bit RGBA, rows top to bottom
+};
+
+struct FrameIO {
+    // In
+    MonoTime now{};
+    std::vector<KeyPress> key_presses;       // presses delivered this frame, in order
+    bool paste_event = false;                // a paste arrived this frame
+    std::vector<std::string> dropped_files;  // paths dropped onto the window this frame
+    std::optional<RgbaImage> screenshot;     // the image asked for in an earlier frame
+    bool popup_open = false;                 // filled in by the app from the toolkit
+
+    // Out
+    std::optional<float> repaint_within;  // seconds; the smallest request wins
+    std::optional<std::string> title;
+    std::optional<bool> fullscreen;
+    bool want_screenshot = false;
+    bool close = false;
+
+    void request_repaint(float seconds) {
+        if (!repaint_within || seconds < *repaint_within) repaint_within = seconds;
+    }
+    bool pressed(int key, bool ctrl, std::optional<bool> shift = std::nullopt) const;
+};
+
+// The application as the window shell drives it.
+struct FrameHandler {
+    virtual ~FrameHandler() = default;
+    virtual void update(FrameIO& io) = 0;
+    virtual void on_exit() = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,30 @@
+#pragma once
+// The one native window: GLFW + OpenGL 3, Dear ImGui drawn with its OpenGL
+// backend. Input goes through our own queue so no key tap is lost.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/frame_io.hpp"
+
+namespace qv {
+
+struct WindowOptions {
+    std::string title;
+    int width = 1440;
+    int height = 900;
+    int min_width = 760;
+    int min_height = 480;
+    const RgbaImage* icon = nullptr;
+    bool fullscreen = false;
+    bool screenshot_mode = false;  // no focus on open, kept below other windows
+};
+
+// Creates the window and the Dear ImGui context, calls `create` once, then runs
+// frames until the window closes, and calls the handler's exit hook. Returns
+// an error text when the window cannot be created.
+std::optional<std::string> run_window(const WindowOptions& options,
+                                      const std::function<std::unique_ptr<FrameHandler>()>& create);
+
+}  // namespace qv
