@@ -7,10 +7,19 @@
 #include "app/app.hpp"
 #include "app/launch.hpp"
 #include "app/platform/window.hpp"
+#include "store/settings.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const qv::LaunchOptions launch = qv::parse_launch_args(args);
+
+    // A folder named on the command line becomes the last and most recent vault
+    // before the window exists; it is neither checked nor made absolute here.
+    if (launch.vault_folder) {
+        qv::AppConfig config = qv::AppConfig::load();
+        config.add_recent_vault(*launch.vault_folder);
+        config.save();
+    }
 
     qv::WindowOptions win;
     win.title = "Quorvel:Zovezu";

@@ -1,0 +1,71 @@
+#pragma once
+// The open note as blocks, and the editor's state inside the application record.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace qv {
+
+struct MarkdownTable {
+    std::vector<std::string> header;
+    std::vector<std::string> align;
+    std::vector<std::vector<std::string>> rows;
+    bool operator==(const MarkdownTable&) const = default;
+};
+
+struct EditorBlock {
+    struct Text {
+        std::string text;
+        bool operator==(const Text&) const = default;
+    };
+    struct Image {
+        std::string line;  // as written; what is written back
+        std::string alt;
+        std::string target;
+        bool operator==(const Image&) const = default;
+    };
+    struct Table {
+        MarkdownTable table;
+        bool operator==(const Table&) const = default;
+    };
+    struct Code {
+        std::string opener;
+        std::string body;
+        std::string closer;
+        bool operator==(const Code&) const = default;
+    };
+    std::variant<Text, Image, Table, Code> kind;
+    bool operator==(const EditorBlock&) const = default;
+};
+
+// The tag chip being edited in the properties panel.
+struct TagEditState {
+    std::string text;
+    std::size_t index = 0;
+    bool focus_pending = false;
+};
+
+struct EditorState {
+    std::optional<std::size_t> focused_block;
+    std::optional<std::pair<std::size_t, std::size_t>> focus_request;  // block, character
+    std::optional<std::size_t> mermaid_edit;
+    std::vector<EditorBlock> blocks;
+    std::string synced_body;
+    // properties panel
+    std::string new_tag_text;
+    std::string new_property_text;
+    std::optional<TagEditState> tag_edit;
+    std::string raw_frontmatter_text;
+    std::string raw_frontmatter_synced;
+
+    std::optional<std::filesystem::path> open_note_path;
+    std::uint64_t editor_generation = 0;
+    bool typewriter = false;
+};
+
+}  // namespace qv
