@@ -334,6 +334,50 @@ void filter_raw_html(const std::vector<cmark_node*>& html_nodes) {
     }
 }
 
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t hit = s.find(from, pos);
+        if (hit == std::string_view::npos) break;
+        out.append(s.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(s.substr(pos));
+    return out;
+}
+
+// Where the pre-pass's tags did not become raw HTML (code, link addresses and
+// titles), they read as the plain "<mark>" and "</mark>" of the pre-pass.
+std::string plain_mark_tags(const char* text) {
+    std::string_view s = text ? text : "";
+    if (s.find("x-qv-mark>") == std::string_view::npos) return std::string(s);
+    return replace_all(replace_all(s, kOwnOpen, "<mark>"), kOwnClose, "</mark>");
+}
+
+bool has_own_tags(const char* text) { return text && std::string_view(text).find("x-qv-mark>") != std::string_view::npos; }
+
+void restore_plain_tags(cmark_node* node) {
+    switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_CODE_BLOCK:
+            if (has_own_tags(cmark_node_get_literal(node)))
+                cmark_node_set_literal(node, plain_mark_tags(cmark_node_get_literal(node)).c_str());
+            break;
+        case CMARK_NODE_LINK:
+        case CMARK_NODE_IMAGE:
+            if (has_own_tags(cmark_node_get_url(node)))
+                cmark_node_set_url(node, plain_mark_tags(cmark_node_get_url(node)).c_str());
+            if (has_own_tags(cmark_node_get_title(node)))
+                cmark_node_set_title(node, plain_mark_tags(cmark_node_get_title(node)).c_str());
+            break;
+        default:
+            break;
+    }
+}
+
 void map_epub_event(cmark_node* image, const ExportNote& note, std::vector<EpubImage>& images) {
     const char* url = cmark_node_get_url(image);
     fs::path file = resolve_export_image(url ? url : "", note);
@@ -376,6 +420,7 @@ std::string convert(std::string_view body, const std::function<void(cmark_node*)
     while ((ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
         if (ev != CMARK_EVENT_ENTER) continue;
         cmark_node* node = cmark_iter_get_node(iter);
+        restore_plain_tags(node);
         cmark_node_type type = cmark_node_get_type(node);
         if (type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE)
             html_nodes.push_back(node);
