@@ -1,0 +1,410 @@
+#include "editor/model/markdown_format.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "store/text.hpp"
+
+namespace qv {
+
+namespace {
+
+float round_pt(float v) { return std::round(v); }
+
+TextFormat make(FontFamily fam, float size, float line_height, Rgba color) {
+    TextFormat f;
+    f.family = fam;
+    f.size = size;
+    f.line_height = line_height;
+    f.color = color;
+    return f;
+}
+
+float heading_size(const MarkdownStyle& st, int level) {
+    float a = st.font_size;
+    switch (level) {
+        case 1: return 1.75f * a;
+        case 2: return 1.4f * a;
+        case 3: return 1.2f * a;
+        default: return 1.08f * a;
+    }
+}
+
+Stroke stroke(float width, Rgba c) { return Stroke{width, c}; }
+
+// Code point before byte offset `i` (which is on a boundary), or 0 at the start.
+char32_t code_point_before(std::string_view s, std::size_t i) {
+    if (i == 0) return 0;
+    std::size_t j = i - 1;
+    while (j > 0 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80 && i - j < 4) --j;
+    std::size_t k = j;
+    return next_code_point(s, k);
+}
+
+bool is_word_start(std::string_view s, std::size_t i) {
+    if (i == 0) return true;
+    char32_t prev = code_point_before(s, i);
+    return is_white_space(prev) || prev == U'(';
+}
+
+std::size_t leading_ws_bytes(std::string_view s) { return s.size() - trim_start(s).size(); }
+
+struct Line {
+    std::string_view text;
+    std::size_t start_char = 0;
+    std::size_t paragraph = 0;
+};
+
+// Emphasis marks, in the order they are tried.
+struct Emphasis {
+    std::string_view mark;
+    enum Kind { Bold, Highlight, Strike, Italic } kind;
+};
+constexpr Emphasis kEmphasis[] = {
+    {"**", Emphasis::Bold}, {"__", Emphasis::Bold},   {"==", Emphasis::Highlight},
+    {"~~", Emphasis::Strike}, {"*", Emphasis::Italic}, {"_", Emphasis::Italic},
+};
+
+}  // namespace
+
+TextFormat base_format(const MarkdownStyle& st) {
+    return make(FontFamily::Proportional, st.font_size, round_pt(st.font_size * st.line_spacing), st.text);
+}
+TextFormat code_format(const MarkdownStyle& st) {
+    float size = 0.9f * st.font_size;
+    TextFormat f = make(FontFamily::Monospace, size, round_pt(st.line_spacing * size), st.text);
+    f.background = st.code_bg;
+    return f;
+}
+TextFormat marker_format(const MarkdownStyle& st) {
+    return make(FontFamily::Proportional, st.font_size, round_pt(st.font_size * st.line_spacing), st.marker);
+}
+TextFormat list_mark_format(const MarkdownStyle& st) {
+    return make(FontFamily::Bold, st.font_size, round_pt(st.font_size * st.line_spacing), st.accent);
+}
+TextFormat heading_format(const MarkdownStyle& st, int level) {
+    float size = heading_size(st, level);
+    return make(level == 1 ? FontFamily::Heavy : FontFamily::Bold, size, round_pt(size * 1.35f), st.heading);
+}
+TextFormat heading_mark_format(const MarkdownStyle& st, int level) {
+    TextFormat h = heading_format(st, level);
+    return make(FontFamily::Bold, 0.7f * h.size, *h.line_height, st.marker);
+}
+TextFormat quote_format(const MarkdownStyle& st) {
+    return make(FontFamily::Italic, st.font_size, round_pt(st.font_size * st.line_spacing), st.quote_text);
+}
+TextFormat hidden_format(std::optional<float> line_height) {
+    TextFormat f;
+    f.family = FontFamily::Proportional;
+    f.size = 0.1f;
+    f.line_height = line_height;
+    f.color = kTransparent;
+    f.background = kTransparent;
+    return f;
+}
+
+std::string without_whitespace(std::string_view s) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t b = i;
+        char32_t cp = next_code_point(s, i);
+        if (!is_white_space(cp)) out.append(s.substr(b, i - b));
+    }
+    return out;
+}
+
+std::size_t count_leading_digits(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+    return n;
+}
+
+void layout_inline_spans(LayoutJob& job, std::string_view s, const TextFormat& f, const MarkdownStyle& st,
+                         bool hidden) {
+    TextFormat mark = f;
+    mark.color = st.marker;
+    if (hidden) mark = hidden_format(f.line_height);
+
+    std::size_t plain = 0;
+    std::size_t pos = 0;
+    auto flush = [&] { append_run(job, s.substr(plain, pos - plain), f); };
+
+    while (pos < s.size()) {
+        bool matched = false;
+
+        // 1. Emphasis.
+        for (const Emphasis& e : kEmphasis) {
+            std::string_view m = e.mark;
+            if (s.compare(pos, m.size(), m) != 0) continue;
+            if (m == "_" && !is_word_start(s, pos)) continue;
+            std::size_t open_end = pos + m.size();
+            if (open_end >= s.size() || s[open_end] == ' ') continue;
+            std::size_t close = s.find(m, open_end);
+            if (close == std::string_view::npos || close == open_end) continue;
+            if (m.size() == 1 && s[close - 1] == ' ') continue;
+            TextFormat styled = f;
+            switch (e.kind) {
+                case Emphasis::Bold: styled.family = FontFamily::Bold; break;
+                case Emphasis::Italic: styled.family = FontFamily::Italic; break;
+                case Emphasis::Highlight: styled.background = st.highlight_bg; break;
+                case Emphasis::Strike:
+                    styled.color = st.marker;
+                    styled.strikethrough = stroke(1.0f, f.color);
+                    break;
+            }
+            flush();
+            append_run(job, m, mark);
+            layout_inline_spans(job, s.substr(open_end, close - open_end), styled, st, hidden);
+            append_run(job, m, mark);
+            pos = close + m.size();
+            plain = pos;
+            matched = true;
+            break;
+        }
+        if (matched) continue;
+
+        // 2. Link.
+        if (s[pos] == '[') {
+            std::size_t mid = s.find("](", pos + 1);
+            if (mid != std::string_view::npos && s.find('[', pos + 1) >= mid) {
+                std::size_t close = s.find(')', mid);
+                if (close != std::string_view::npos) {
+                    TextFormat link_mark = mark;
+                    if (!hidden) link_mark.size = 0.8f * f.size;
+                    TextFormat link = f;
+                    link.color = st.accent;
+                    link.underline = stroke(1.0f, color_at(st.accent, 0.5f));
+                    flush();
+                    append_run(job, s.substr(pos, 1), link_mark);
+                    layout_inline_spans(job, s.substr(pos + 1, mid - pos - 1), link, st, hidden);
+                    append_run(job, s.substr(mid, close + 1 - mid), link_mark);
+                    pos = close + 1;
+                    plain = pos;
+                    continue;
+                }
+            }
+        }
+
+        // 3. Inline code.
+        if (s[pos] == '`') {
+            std::size_t close = s.find('`', pos + 1);
+            if (close != std::string_view::npos) {
+                TextFormat code = f;
+                code.family = FontFamily::Monospace;
+                code.size = 0.9f * f.size;
+                code.background = st.code_bg;
+                flush();
+                if (!hidden) {
+                    append_run(job, s.substr(pos, close + 1 - pos), code);
+                } else {
+                    append_run(job, s.substr(pos, 1), mark);
+                    append_run(job, s.substr(pos + 1, close - pos - 1), code);
+                    append_run(job, s.substr(close, 1), mark);
+                }
+                pos = close + 1;
+                plain = pos;
+                continue;
+            }
+        }
+
+        // 4. Hashtag.
+        if (s[pos] == '#' && is_word_start(s, pos)) {
+            std::size_t i = pos + 1;
+            std::size_t end = i;
+            bool first = true, ok = false;
+            while (i < s.size()) {
+                std::size_t j = i;
+                char32_t cp = next_code_point(s, j);
+                bool letter = is_letter(cp);
+                bool part = letter || is_digit(cp) || cp == U'-' || cp == U'/' || cp == U'_';
+                if (!part) break;
+                if (first) {
+                    ok = letter;
+                    first = false;
+                    if (!ok) break;
+                }
+                i = j;
+                end = i;
+            }
+            if (ok) {
+                TextFormat tag = f;
+                tag.color = st.tag_text;
+                tag.background = st.tag_bg;
+                flush();
+                append_run(job, s.substr(pos, end - pos), tag);
+                pos = end;
+                plain = pos;
+                continue;
+            }
+        }
+
+        // 5. Web address.
+        if ((s[pos] == 'h') && is_word_start(s, pos) &&
+            (s.compare(pos, 8, "https://") == 0 || s.compare(pos, 7, "http://") == 0)) {
+            std::size_t i = pos;
+            std::size_t end = s.size();
+            while (i < s.size()) {
+                std::size_t b = i;
+                if (is_white_space(next_code_point(s, i))) {
+                    end = b;
+                    break;
+                }
+            }
+            TextFormat web = f;
+            web.color = st.accent;
+            flush();
+            append_run(job, s.substr(pos, end - pos), web);
+            pos = end;
+            plain = pos;
+            continue;
+        }
+
+        // 6. One character on.
+        next_code_point(s, pos);
+    }
+    flush();
+}
+
+LayoutJob layout_markdown(std::string_view text, const MarkdownStyle& st, float wrap_width) {
+    LayoutJob job;
+    job.wrap_width = wrap_width;
+    job.text.reserve(text.size());
+    const TextFormat base = base_format(st);
+    if (text.empty()) {
+        job.runs.push_back(LayoutRun{0, 0, base});
+        return job;
+    }
+
+    std::vector<Line> lines;
+    {
+        std::size_t start = 0, chars = 0, paragraph = 0;
+        while (true) {
+            std::size_t nl = text.find('\n', start);
+            std::string_view l = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+            if (is_blank(l)) ++paragraph;
+            lines.push_back(Line{l, chars, paragraph});
+            if (nl == std::string_view::npos) break;
+            chars += char_count(l) + 1;
+            start = nl + 1;
+        }
+    }
+
+    std::optional<std::size_t> active_paragraph;
+    if (st.hide_markdown && st.cursor) {
+        std::size_t idx = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].start_char <= *st.cursor) idx = i;
+        active_paragraph = lines[idx].paragraph;
+    }
+    auto hides = [&](const Line& l) {
+        if (!st.hide_markdown) return false;
+        if (!active_paragraph) return true;
+        return l.paragraph != *active_paragraph;
+    };
+
+    const TextFormat code = code_format(st);
+    const TextFormat marker = marker_format(st);
+    const TextFormat list_mark = list_mark_format(st);
+    bool open_fence = false;
+
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const std::string_view line = lines[li].text;
+        const bool hidden = hides(lines[li]);
+        const bool last = li + 1 == lines.size();
+        TextFormat nl_format = base;
+
+        auto starts = [](std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; };
+
+        if (starts(trim_start(line), "```")) {
+            TextFormat f = hidden ? hidden_format(code.line_height) : code;
+            append_run(job, line, f);
+            nl_format = f;
+            open_fence = !open_fence;
+        } else if (open_fence) {
+            append_run(job, line, code);
+            nl_format = code;
+        } else {
+            std::size_t hashes = 0;
+            while (hashes < line.size() && line[hashes] == '#') ++hashes;
+            const bool heading = hashes >= 1 && hashes <= 6 && hashes < line.size() && line[hashes] == ' ';
+            std::string compact = without_whitespace(line);
+            auto all_of = [&](char c) { return compact.find_first_not_of(c) == std::string::npos; };
+            const bool rule = char_count(compact) >= 3 && (all_of('-') || all_of('*') || all_of('_'));
+
+            if (heading) {
+                int level = static_cast<int>(hashes);
+                TextFormat hf = heading_format(st, level);
+                append_run(job, line.substr(0, hashes + 1),
+                           hidden ? hidden_format(hf.line_height) : heading_mark_format(st, level));
+                layout_inline_spans(job, line.substr(hashes + 1), hf, st, hidden);
+                nl_format = hf;
+            } else if (rule) {
+                TextFormat rf = marker;
+                rf.strikethrough = stroke(1.0f, st.marker);
+                append_run(job, line, rf);
+                nl_format = base;
+            } else {
+                std::size_t ws = leading_ws_bytes(line);
+                append_run(job, line.substr(0, ws), base);
+                std::string_view r = line.substr(ws);
+                TextFormat tf = base;
+                const TextFormat hidden_base = hidden_format(base.line_height);
+                if (starts(r, ">")) {
+                    append_run(job, r.substr(0, 1), hidden ? hidden_base : list_mark);
+                    tf = quote_format(st);
+                    r = r.substr(1);
+                }
+                auto task_marks = [&](bool with_space) {
+                    append_run(job, r.substr(0, 2), hidden ? hidden_base : marker);
+                    append_run(job, r.substr(2, 3), list_mark);
+                    if (with_space) append_run(job, r.substr(5, 1), base);
+                    r = r.substr(with_space ? 6 : 5);
+                };
+                if (r == "- [ ]" || starts(r, "- [ ] ") || starts(r, "* [ ] ")) {
+                    task_marks(r.size() >= 6);
+                } else if (starts(r, "- [x] ") || starts(r, "- [X] ") || starts(r, "* [x] ") || starts(r, "* [X] ")) {
+                    task_marks(true);
+                    tf.color = st.marker;
+                    tf.strikethrough = stroke(1.0f, st.marker);
+                } else if (starts(r, "- ") || starts(r, "* ") || starts(r, "+ ")) {
+                    append_run(job, r.substr(0, 2), list_mark);
+                    r = r.substr(2);
+                } else {
+                    std::size_t d = count_leading_digits(r);
+                    if (d > 0 && r.substr(d, 2) == ". ") {
+                        append_run(job, r.substr(0, d + 2), list_mark);
+                        r = r.substr(d + 2);
+                    }
+                }
+                layout_inline_spans(job, r, tf, st, hidden);
+                nl_format = tf;
+            }
+        }
+        if (!last) append_run(job, "\n", nl_format);
+    }
+    return job;
+}
+
+std::uint64_t markdown_style_key(const MarkdownStyle& st) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    };
+    std::uint64_t cursor = st.cursor ? static_cast<std::uint64_t>(*st.cursor) + 1 : 0;
+    mix(&cursor, sizeof cursor);
+    mix(&st.font_size, sizeof st.font_size);
+    mix(&st.line_spacing, sizeof st.line_spacing);
+    for (const Rgba* c : {&st.text, &st.marker, &st.accent, &st.heading, &st.code_bg, &st.highlight_bg, &st.tag_bg,
+                          &st.tag_text, &st.quote_text})
+        mix(c, sizeof *c);
+    unsigned char hide = st.hide_markdown ? 1 : 0;
+    mix(&hide, 1);
+    return h;
+}
+
+}  // namespace qv

@@ -1,0 +1,61 @@
+#include "export/html_export.hpp"
+
+#include "export/epub.hpp"
+#include "export/markdown_html.hpp"
+#include "store/text.hpp"
+
+namespace qv {
+
+namespace {
+
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t hit = s.find(from, pos);
+        if (hit == std::string_view::npos) break;
+        out.append(s.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(s.substr(pos));
+    return out;
+}
+
+// Footnote ids are numbered per note by the renderer ("fn-1", "fnref-1"); on a
+// page with several notes each note's ids get the prefix "n{k}-", so that the
+// references of one note never lead to another note's footnotes. Quotes in
+// text and addresses are always escaped, so these patterns occur only in markup.
+std::string prefix_footnote_ids(std::string_view html, std::size_t note_number) {
+    const std::string p = "n" + std::to_string(note_number) + "-";
+    std::string s = replace_all(html, " id=\"fn-", " id=\"" + p + "fn-");
+    s = replace_all(s, " id=\"fnref-", " id=\"" + p + "fnref-");
+    s = replace_all(s, " href=\"#fn-", " href=\"#" + p + "fn-");
+    return replace_all(s, " href=\"#fnref-", " href=\"#" + p + "fnref-");
+}
+
+}  // namespace
+
+std::string html_export_page(std::string_view title, const std::vector<ExportNote>& notes) {
+    std::string body;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const ExportNote& note = notes[i];
+        if (!starts_with_h1(note.body)) body += "<h1>" + html_escape(note.title) + "</h1>\n";
+        body += prefix_footnote_ids(markdown_to_html(note.body, note), i + 1);
+        body += "\n<hr/>\n";
+    }
+    std::string page = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"UTF-8\"><title>";
+    page += html_escape(title);
+    page += "</title><style>";
+    page += epub_style_css();
+    page += "body{max-width:46em;margin:2em auto;font-family:system-ui,sans-serif}</style></head><body>\n";
+    page += body;
+    page += "</body></html>\n";
+    return page;
+}
+
+Status write_html_export(const fs::path& target, std::string_view title, const std::vector<ExportNote>& notes) {
+    return write_file_safe(target, html_export_page(title, notes));
+}
+
+}  // namespace qv
