@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,6 +17,12 @@ struct MarkdownTable {
     std::vector<std::string> align;
     std::vector<std::vector<std::string>> rows;
     bool operator==(const MarkdownTable&) const = default;
+
+    // Without a final line break.
+    std::string to_markdown() const;
+    void add_column();
+    // Never leaves fewer than one column.
+    void remove_last_column();
 };
 
 struct EditorBlock {
@@ -41,7 +48,23 @@ struct EditorBlock {
     };
     std::variant<Text, Image, Table, Code> kind;
     bool operator==(const EditorBlock&) const = default;
+
+    std::string to_markdown() const;
+    bool is_text() const { return std::holds_alternative<Text>(kind); }
 };
+
+std::vector<EditorBlock> parse_blocks(std::string_view body);
+std::string blocks_to_markdown(const std::vector<EditorBlock>& blocks);
+// parse_blocks, then an empty text block when the list does not end with one.
+std::vector<EditorBlock> parse_blocks_for_editor(std::string_view body);
+
+std::string fence_language(std::string_view opener);
+std::string code_fence_line(std::string_view old_opener, std::string_view language);
+std::vector<std::string> split_table_row(std::string_view line);
+std::vector<std::string> table_row_cells(std::string_view line, std::size_t count);
+std::string escape_table_cell(std::string_view cell);
+std::string new_table_markdown();
+std::string leading_whitespace(std::string_view text);
 
 // The tag chip being edited in the properties panel.
 struct TagEditState {
