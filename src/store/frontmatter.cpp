@@ -1,10 +1,237 @@
+// Reading and writing the frontmatter block: the small YAML subset the
+// application writes itself, everything else carried through verbatim.
+#include <string>
+
+#include "store/lines.hpp"
 #include "store/note.hpp"
+#include "store/text.hpp"
 
 namespace qv {
 
-std::vector<FrontmatterEntry> parse_frontmatter(std::string_view) { return {}; }
-std::string write_frontmatter(const std::vector<FrontmatterEntry>&) { return {}; }
-std::string yaml_quote(std::string_view t) { return std::string(t); }
-std::string yaml_unquote(std::string_view t) { return std::string(t); }
+namespace {
+
+bool is_indented(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
+
+bool is_comment(std::string_view line) {
+    const std::string_view t = trim_start(line);
+    return !t.empty() && t[0] == '#';
+}
+
+// A line made of "---" or "..." and nothing but spaces after it. Written
+// bare inside the block, "---" or "..." would close the block early, so
+// the writer adds one space to every such line of a Raw value and the
+// reader takes it off again: "---" is written "--- ", "--- " is written
+// "---  ", and each reads back as it was.
+bool is_marker_line(std::string_view line) {
+    if (line.size() < 3) return false;
+    const std::string_view head = line.substr(0, 3);
+    if (head != "---" && head != "...") return false;
+    return line.find_first_not_of(' ', 3) == std::string_view::npos;
+}
+
+std::string_view unescape_marker_line(std::string_view line) {
+    if (line.size() > 3 && is_marker_line(line)) line.remove_suffix(1);
+    return line;
+}
+
+// The first ":" followed by a space, a tab or the end of the line.
+std::size_t find_separator(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ':') continue;
+        if (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t') return i;
+    }
+    return std::string_view::npos;
+}
+
+std::vector<std::string> parse_inline_list(std::string_view inner) {
+    std::vector<std::string> items;
+    std::string current;
+    char quote = 0;
+    auto finish = [&] {
+        std::string item = yaml_unquote(current);
+        if (!item.empty()) items.push_back(std::move(item));
+        current.clear();
+    };
+    for (const char c : inner) {
+        if (quote) {
+            current += c;
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            current += c;
+            quote = c;
+        } else if (c == ',') {
+            finish();
+        } else {
+            current += c;
+        }
+    }
+    finish();
+    return items;
+}
+
+}  // namespace
+
+std::string yaml_unquote(std::string_view text) {
+    const std::string_view t = trim(text);
+    if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front()) {
+        const std::string_view inner = t.substr(1, t.size() - 2);
+        std::string out;
+        out.reserve(inner.size());
+        for (std::size_t i = 0; i < inner.size(); ++i) {
+            if (inner[i] == '\\' && i + 1 < inner.size() && inner[i + 1] == '"') {
+                out += '"';
+                ++i;
+            } else {
+                out += inner[i];
+            }
+        }
+        return out;
+    }
+    return std::string(t);
+}
+
+std::string yaml_quote(std::string_view text) {
+    static constexpr std::string_view kLeading = "[]{}#&*!|>'\"%@`,-?:";
+    bool quote = text.empty() || text.find(": ") != std::string_view::npos ||
+                 text.find(" #") != std::string_view::npos ||
+                 kLeading.find(text.front()) != std::string_view::npos || text.back() == ':' ||
+                 trim(text).size() != text.size();
+    if (!quote) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::vector<FrontmatterEntry> parse_frontmatter(std::string_view text) {
+    const std::vector<std::string_view> lines = split_lines(text);
+    std::vector<FrontmatterEntry> entries;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        const std::string_view line = lines[i];
+        if (is_blank(line) || is_comment(line)) {
+            ++i;
+            continue;
+        }
+        if (is_indented(line)) {
+            if (!entries.empty()) {
+                if (auto* raw = entries.back().value.as_raw()) {
+                    raw->text += '\n';
+                    raw->text += line;
+                }
+            }
+            ++i;
+            continue;
+        }
+
+        ++i;
+        const std::size_t sep = find_separator(line);
+        if (sep == std::string_view::npos) {
+            entries.push_back({std::string(trim(line)), FrontmatterValue::text("")});
+            continue;
+        }
+        FrontmatterEntry entry{std::string(trim(line.substr(0, sep))), FrontmatterValue::text("")};
+        const std::string_view value = trim(line.substr(sep + 1));
+
+        if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
+            entry.value = FrontmatterValue::list(parse_inline_list(value.substr(1, value.size() - 2)));
+        } else if (!value.empty() && (value.front() == '|' || value.front() == '>' || value.front() == '{')) {
+            std::string raw(value);
+            while (i < lines.size() && (is_blank(lines[i]) || is_indented(lines[i]))) {
+                raw += '\n';
+                raw += lines[i];
+                ++i;
+            }
+            entry.value = FrontmatterValue::raw(std::move(raw));
+        } else if (!value.empty()) {
+            entry.value = FrontmatterValue::text(yaml_unquote(value));
+        } else {
+            // A block of lines below the key: a list when every line is an item.
+            std::vector<std::string_view> block;
+            std::vector<std::string> items;
+            bool pure_list = true;
+            while (i < lines.size()) {
+                const std::string_view l = lines[i];
+                if (is_blank(l)) {
+                    ++i;
+                    continue;
+                }
+                if (l[0] != ' ' && l[0] != '\t' && l[0] != '-') break;
+                block.push_back(unescape_marker_line(l));
+                const std::string_view t = trim(l);
+                if (t == "-")
+                    items.emplace_back();
+                else if (starts_with(t, "- "))
+                    items.push_back(yaml_unquote(t.substr(2)));
+                else
+                    pure_list = false;
+                ++i;
+            }
+            if (block.empty()) {
+                // stays an empty Text
+            } else if (pure_list) {
+                entry.value = FrontmatterValue::list(std::move(items));
+            } else {
+                std::string raw;
+                for (std::size_t k = 0; k < block.size(); ++k) {
+                    if (k) raw += '\n';
+                    raw += block[k];
+                }
+                entry.value = FrontmatterValue::raw(std::move(raw));
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string write_frontmatter(const std::vector<FrontmatterEntry>& entries) {
+    std::string out;
+    for (const FrontmatterEntry& e : entries) {
+        out += e.key;
+        if (const auto* t = e.value.as_text()) {
+            out += ':';
+            if (!t->text.empty()) {
+                out += ' ';
+                out += yaml_quote(t->text);
+            }
+            out += '\n';
+        } else if (const auto* l = e.value.as_list()) {
+            if (l->items.empty()) {
+                out += ": []\n";
+                continue;
+            }
+            out += ":\n";
+            for (const std::string& item : l->items) {
+                out += "  - ";
+                out += yaml_quote(item);
+                out += '\n';
+            }
+        } else if (const auto* r = e.value.as_raw()) {
+            out += ':';
+            const std::string& text = r->text;
+            const bool below = !text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '-');
+            out += below ? '\n' : ' ';
+            std::size_t pos = 0;
+            for (;;) {
+                const std::size_t nl = text.find('\n', pos);
+                const std::string_view line =
+                    std::string_view(text).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+                out += line;
+                if (is_marker_line(line)) out += ' ';
+                if (nl == std::string::npos) break;
+                out += '\n';
+                pos = nl + 1;
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
 
 }  // namespace qv

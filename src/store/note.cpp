@@ -1,18 +1,117 @@
+// The note file: byte-order mark and line ends, the frontmatter block, and
+// moving a note between disk and memory.
+#include <cerrno>
+#include <string>
+
 #include "store/note.hpp"
+#include "store/text.hpp"
 
 namespace qv {
 
-Note Note::parse(const fs::path& path, std::string_view text, TimePoint modified, TimePoint created, bool in_trash) {
-    Note n;
-    n.path = path;
-    n.body = std::string(text);
-    n.modified = modified;
-    n.created = created;
-    n.in_trash = in_trash;
-    return n;
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+struct SplitText {
+    std::optional<std::string_view> frontmatter;  // none: the text has no block
+    std::string_view body;
+};
+
+// A block opens with "---\n" at the very start and closes at the first later
+// line that is exactly "---" or "..."; without a closing line there is none.
+SplitText split_frontmatter(std::string_view text) {
+    if (!starts_with(text, "---\n")) return {std::nullopt, text};
+    std::size_t pos = 4;
+    while (pos <= text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        const std::string_view line = text.substr(pos, end - pos);
+        if (line == "---" || line == "...") {
+            const std::string_view fm = text.substr(4, pos - 4);
+            const std::string_view body = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+            return {fm, body};
+        }
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+    }
+    return {std::nullopt, text};
 }
-Result<Note> Note::load(const fs::path&, bool) { return Error{"not yet"}; }
-Status Note::save() { return Error{"not yet"}; }
-std::string Note::to_text() const { return body; }
+
+std::string crlf_to_lf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t cr = text.find("\r\n", pos);
+        if (cr == std::string_view::npos) {
+            out.append(text.substr(pos));
+            return out;
+        }
+        out.append(text.substr(pos, cr - pos));
+        out += '\n';
+        pos = cr + 2;
+    }
+}
+
+}  // namespace
+
+Note Note::parse(const fs::path& path, std::string_view text, TimePoint modified, TimePoint created,
+                 bool in_trash) {
+    if (starts_with(text, kBom)) text.remove_prefix(kBom.size());
+    const std::string normalized = crlf_to_lf(text);
+    const SplitText parts = split_frontmatter(normalized);
+
+    Note note;
+    note.path = path;
+    if (parts.frontmatter) note.frontmatter = parse_frontmatter(*parts.frontmatter);
+    note.body = std::string(parts.body);
+    note.modified = modified;
+    note.created = created;
+    note.in_trash = in_trash;
+    return note;
+}
+
+Result<Note> Note::load(const fs::path& path, bool in_trash) {
+    Result<std::string> text = read_file(path);
+    if (!text) return Error{text.error()};
+    if (!is_valid_utf8(*text)) return os_error(EILSEQ);
+    Result<FileTimes> times = file_times(path);
+    if (!times) return Error{times.error()};
+    return parse(path, *text, times->modified, times->created, in_trash);
+}
+
+std::string Note::to_text() const {
+    std::string out;
+    if (!frontmatter.empty()) {
+        const std::string fm = write_frontmatter(frontmatter);
+        out.reserve(fm.size() + body.size() + 8);
+        out += "---\n";
+        out += fm;
+        out += "---\n";
+    } else if (split_frontmatter(body).frontmatter || starts_with(body, kBom)) {
+        // Written bare, this body would read back with a frontmatter block it
+        // never had (or lose its leading byte-order mark): an empty block
+        // before it keeps it as it is.
+        out.reserve(body.size() + 8);
+        out += "---\n---\n";
+    }
+    out += body;
+    return out;
+}
+
+Status Note::save() {
+    const fs::path parent = path.parent_path();
+    if (!parent.empty()) {
+        Status made = qv::create_directories(parent);
+        if (!made) return made;
+    }
+    Status written = write_file_safe(path, to_text());
+    if (!written) return written;
+    Result<FileTimes> times = file_times(path);
+    modified = times ? times->modified : Clock::now();
+    dirty = false;
+    last_edit.reset();
+    return ok_status();
+}
 
 }  // namespace qv
