@@ -92,6 +92,12 @@ inline std::vector<Sample> gallery() {
          "    B->>-A: Tschüss\n"
          "    Note over A,B: Ende des Gesprächs"},
         {"pie", "pie showData\n    title Haustiere\n    \"Hunde\" : 386\n    \"Katzen\" : 85.5\n    \"Ratten\" : 15"},
+    };
+}
+
+// Everyday sources of the types that give the "not supported" error text.
+inline std::vector<Sample> unsupported_kinds() {
+    return {
         {"state",
          "stateDiagram-v2\n"
          "    [*] --> Still\n"
