@@ -165,10 +165,43 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
         nodes.push_back(make_node("n" + std::to_string(i), n.width, n.height, n.shape, n.cluster));
     }
 
+    // Edges that close a cycle (found the way dot finds them, depth first in
+    // node order): a label of such an edge must sit between its two ends, so
+    // its halves are laid out pointing forward and the drawn line is turned round.
+    std::vector<bool> back(graph.edges.size(), false);
+    {
+        std::vector<std::vector<std::size_t>> out_edges(graph.nodes.size());
+        for (std::size_t i = 0; i < graph.edges.size(); ++i)
+            if (graph.edges[i].from < graph.nodes.size() && graph.edges[i].to < graph.nodes.size())
+                out_edges[graph.edges[i].from].push_back(i);
+        std::vector<int> mark(graph.nodes.size(), 0);  // 0 new, 1 on the stack, 2 done
+        for (std::size_t root = 0; root < graph.nodes.size(); ++root) {
+            if (mark[root]) continue;
+            std::vector<std::pair<std::size_t, std::size_t>> stack{{root, 0}};
+            mark[root] = 1;
+            while (!stack.empty()) {
+                auto& [n, k] = stack.back();
+                if (k >= out_edges[n].size()) {
+                    mark[n] = 2;
+                    stack.pop_back();
+                    continue;
+                }
+                std::size_t ei = out_edges[n][k++];
+                std::size_t to = graph.edges[ei].to;
+                if (mark[to] == 1) back[ei] = true;
+                else if (mark[to] == 0) {
+                    mark[to] = 1;
+                    stack.push_back({to, 0});
+                }
+            }
+        }
+    }
+
     struct EdgeParts {
         Agedge_t* first = nullptr;
         Agedge_t* second = nullptr;
         Agnode_t* label = nullptr;
+        bool reversed = false;
     };
     std::vector<EdgeParts> parts(graph.edges.size());
     for (std::size_t i = 0; i < graph.edges.size(); ++i) {
@@ -179,20 +212,23 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
         if (e.label_width > 0 && e.label_height > 0) {
             int cl = graph.nodes[e.from].cluster == graph.nodes[e.to].cluster ? graph.nodes[e.from].cluster : -1;
             Agnode_t* ln = make_node("l" + std::to_string(i), e.label_width, e.label_height, LayoutShape::Box, cl);
-            Agedge_t* a = agedge(g, nodes[e.from], ln, const_cast<char*>((base + "a").c_str()), 1);
-            Agedge_t* b = agedge(g, ln, nodes[e.to], const_cast<char*>((base + "b").c_str()), 1);
+            bool rev = back[i] && e.from != e.to;
+            Agnode_t* t0 = nodes[rev ? e.to : e.from];
+            Agnode_t* t1 = nodes[rev ? e.from : e.to];
+            Agedge_t* a = agedge(g, t0, ln, const_cast<char*>((base + "a").c_str()), 1);
+            Agedge_t* b = agedge(g, ln, t1, const_cast<char*>((base + "b").c_str()), 1);
             for (Agedge_t* x : {a, b}) {
                 set(x, "dir", "none");
                 set(x, "minlen", std::to_string(std::max(1, min_len / 2)));
                 if (!e.constraint) set(x, "constraint", "false");
             }
-            parts[i] = {a, b, ln};
+            parts[i] = {a, b, ln, rev};
         } else {
             Agedge_t* a = agedge(g, nodes[e.from], nodes[e.to], const_cast<char*>(base.c_str()), 1);
             set(a, "dir", "none");
             set(a, "minlen", std::to_string(min_len));
             if (!e.constraint) set(a, "constraint", "false");
-            parts[i] = {a, nullptr, nullptr};
+            parts[i] = {a, nullptr, nullptr, false};
         }
     }
 
@@ -237,6 +273,7 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
                 } else if (place.points.empty()) {
                     place.points = rest;
                 }
+                if (parts[i].reversed) std::reverse(place.points.begin(), place.points.end());
             }
         }
         out.edges.push_back(std::move(place));
