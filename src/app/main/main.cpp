@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/icon.hpp"
 #include "app/launch.hpp"
 #include "app/platform/window.hpp"
 #include "store/settings.hpp"
@@ -21,8 +22,10 @@ int main(int argc, char** argv) {
         config.save();
     }
 
+    const qv::RgbaImage icon = qv::icon_rgba();
     qv::WindowOptions win;
     win.title = "Quorvel:Zovezu";
+    win.icon = &icon;
     win.fullscreen = launch.fullscreen && !launch.screenshot_path;
     win.screenshot_mode = launch.screenshot_path.has_value();
 
