@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/image_codec.hpp"  // RgbaImage
+
 namespace qv {
 
 using MonoClock = std::chrono::steady_clock;
@@ -24,12 +26,6 @@ struct KeyPress {
     bool ctrl = false;
     bool shift = false;
     bool alt = false;
-};
-
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // 8-bit RGBA, rows top to bottom
 };
 
 struct FrameIO {

@@ -133,8 +133,8 @@ void set_fullscreen(GLFWwindow* w, WindowState& st, bool on) {
 
 RgbaImage read_back_buffer(int width, int height) {
     RgbaImage img;
-    img.width = width;
-    img.height = height;
+    img.width = static_cast<std::uint32_t>(width);
+    img.height = static_cast<std::uint32_t>(height);
     img.pixels.resize(static_cast<std::size_t>(width) * height * 4);
     std::vector<std::uint8_t> rows(img.pixels.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -171,7 +171,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwSetWindowUserPointer(window, &st);
     glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon && options.icon->width > 0) {
-        GLFWimage img{options.icon->width, options.icon->height,
+        GLFWimage img{static_cast<int>(options.icon->width), static_cast<int>(options.icon->height),
                       const_cast<unsigned char*>(options.icon->pixels.data())};
         glfwSetWindowIcon(window, 1, &img);
     }
