@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frame_io.hpp"
+#include "app/platform_services.hpp"
 
 namespace qv {
 
@@ -27,6 +28,9 @@ struct App final : FrameHandler {
     bool settings_open = false;
     bool interactive = true;
     bool fullscreen = false;
+
+    // Dialogs, clipboard images and the file manager (fakes in tests).
+    PlatformServices platform;
 
     // The clock of the frame being run (the window's, or a test's).
     MonoTime now{};
