@@ -10,6 +10,7 @@
 
 #include "app/actions.hpp"
 #include "app/frame_io.hpp"
+#include "app/platform_services.hpp"
 #include "app/screenshot.hpp"
 #include "app/theme.hpp"
 #include "editor/model/blocks.hpp"
@@ -43,6 +44,9 @@ struct App final : FrameHandler {
     bool settings_open = false;
     bool interactive = true;
     bool fullscreen = false;
+
+    // Dialogs, clipboard images and the file manager (fakes in tests).
+    PlatformServices platform;
 
     // The clock of the frame being run (the window's, or a test's).
     MonoTime now{};

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -90,7 +91,15 @@ void on_drop(GLFWwindow* w, int count, const char** paths) {
 }
 
 const char* get_clipboard(void* user) { return glfwGetClipboardString(static_cast<GLFWwindow*>(user)); }
-void set_clipboard(void* user, const char* text) { glfwSetClipboardString(static_cast<GLFWwindow*>(user), text); }
+std::atomic<unsigned long> g_clipboard_owner{0};
+
+void set_clipboard(void* user, const char* text) {
+    glfwSetClipboardString(static_cast<GLFWwindow*>(user), text);
+    // GLFW serves the selection from a hidden window of its own: remember it,
+    // so a clipboard image read never waits for us.
+    if (Display* dpy = glfwGetX11Display())
+        g_clipboard_owner = XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False));
+}
 
 // Asks the window manager to keep the window below all others.
 void keep_below(GLFWwindow* w) {
@@ -143,6 +152,8 @@ RgbaImage read_back_buffer(int width, int height) {
 }
 
 }  // namespace
+
+unsigned long own_clipboard_window() { return g_clipboard_owner; }
 
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create) {
