@@ -15,6 +15,7 @@ struct FieldEntry {
     TextFieldState state;
     std::string last_text;  // the text at the end of the last frame it was shown
     bool seen = false;
+    bool had_focus = false;  // focused at the end of its last turn
     // Layout cache.
     bool layout_valid = false;
     std::string layout_text;
@@ -239,6 +240,8 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     if (focused && g.ActiveId != id) {
         reg.focused = 0;
         focused = false;
+    }
+    if (e.had_focus && !focused) {
         res.lost_focus = true;
         e.dragging = false;
     }
@@ -264,10 +267,8 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     const bool pressed = hovered && io.MouseClicked[0];
     if (reg.requested == id || pressed) {
         if (reg.requested == id) reg.requested = 0;
-        if (!focused) {
-            res.gained_focus = !res.lost_focus;
-            res.lost_focus = false;
-        }
+        res.gained_focus = !e.had_focus;
+        res.lost_focus = false;
         take_focus(reg, id, window, multiline, opt.tab_inserts);
         focused = true;
     } else if (focused && io.MouseClicked[0] && !hovered) {
@@ -573,6 +574,7 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         res.caret = ImRect(ImVec2(o.x + c.Min.x, o.y + c.Min.y), ImVec2(o.x + c.Max.x, o.y + c.Max.y));
     }
     res.focused = focused;
+    e.had_focus = focused;
     res.text_origin = o;
     res.cursor = st.cursor;
     res.layout = &l;
