@@ -15,7 +15,8 @@ struct FieldEntry {
     TextFieldState state;
     std::string last_text;  // the text at the end of the last frame it was shown
     bool seen = false;
-    bool had_focus = false;  // focused at the end of its last turn
+    bool had_focus = false;
+    std::size_t last_count = 0;  // characters of last_text  // focused at the end of its last turn
     // Layout cache.
     bool layout_valid = false;
     std::string layout_text;
@@ -190,10 +191,11 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     TextFieldState& st = e.state;
 
     // Invalid bytes never enter the field's own edits; keep what we were given valid.
-    if (!is_valid_utf8(text)) text = to_valid_utf8(text);
+    const bool outside_change = !e.seen || text != e.last_text;
+    if (outside_change && !is_valid_utf8(text)) text = to_valid_utf8(text);
 
     // A change made from outside since the last frame is an undo point.
-    if (e.seen && text != e.last_text) {
+    if (e.seen && outside_change) {
         st.undo.record(e.last_text, st.cursor.value_or(CursorRange::collapsed(char_count(e.last_text))), false);
         st.undo.seal();
     }
@@ -246,18 +248,18 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         e.dragging = false;
     }
 
-    // Size and place.
-    const TextLayout& l0 = layout();
-    const float first_row_h = l0.rows.front().height;
-    float content_h = std::max(l0.size.y, first_row_h * static_cast<float>(std::max(opt.min_rows, 1)));
-    if (!multiline) content_h = first_row_h;
-    float field_w = width;
-    if (multiline && !opt.wrap) field_w = std::max(width, l0.size.x + 2.0f * pad.x + 2.0f);
+    // Size and place. Hovering uses the rectangle of the last layout, so that a
+    // frame whose input changes the text lays it out once, after the edits.
     const ImVec2 pos = window->DC.CursorPos;
-    const ImRect rect(pos, ImVec2(pos.x + field_w, pos.y + content_h + 2.0f * pad.y));
-    res.rect = rect;
-    ImGui::ItemSize(rect);
-    const bool visible = ImGui::ItemAdd(rect, id);
+    auto rect_for = [&](const TextLayout& lay) {
+        const float first_row_h = lay.rows.front().height;
+        float content_h = std::max(lay.size.y, first_row_h * static_cast<float>(std::max(opt.min_rows, 1)));
+        if (!multiline) content_h = first_row_h;
+        float field_w = width;
+        if (multiline && !opt.wrap) field_w = std::max(width, lay.size.x + 2.0f * pad.x + 2.0f);
+        return ImRect(pos, ImVec2(pos.x + field_w, pos.y + content_h + 2.0f * pad.y));
+    };
+    ImRect rect = e.layout_valid && e.layout_wrap == wrap_width ? rect_for(e.layout) : rect_for(layout());
     const bool hovered = ImGui::ItemHoverable(rect, id);
     if (hovered) g.MouseCursor = ImGuiMouseCursor_TextInput;
 
@@ -280,7 +282,7 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         e.dragging = false;
     }
 
-    std::size_t n = char_count(text);
+    std::size_t n = outside_change ? char_count(text) : e.last_count;
     CursorRange cur = clamp(st.cursor.value_or(CursorRange::collapsed(n)), n);
     const CursorRange cursor_before = cur;
     bool moved = false;
@@ -501,6 +503,10 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     }
 
     const TextLayout& l = layout();
+    rect = rect_for(l);
+    res.rect = rect;
+    ImGui::ItemSize(rect);
+    const bool visible = ImGui::ItemAdd(rect, id);
     const bool caret_changed = res.changed || moved || res.gained_focus || cur != cursor_before;
 
     // Keep the caret in view.
@@ -578,7 +584,10 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     res.text_origin = o;
     res.cursor = st.cursor;
     res.layout = &l;
-    e.last_text = text;
+    if (outside_change || res.changed) {
+        e.last_text = text;
+        e.last_count = n;
+    }
     if (res.changed) ImGui::MarkItemEdited(id);
     return res;
 }

@@ -15,8 +15,10 @@ RunFont resolve_font(const TextFormat& f) {
     r.font = font_for(f.family, f.size);
     r.size = f.size;
     r.line_height = f.line_height.value_or(f.size);
+    r.color = to_im_color(f.color);
     if (r.font && r.font->FontSize > 0.0f) {
         float scale = f.size / r.font->FontSize;
+        r.scale = scale;
         r.ascent = r.font->Ascent * scale;
         r.descent = -r.font->Descent * scale;
     } else {
@@ -26,9 +28,15 @@ RunFont resolve_font(const TextFormat& f) {
     return r;
 }
 
+// White space, without asking Unicode for ASCII.
+bool space_char(char32_t cp) {
+    if (cp < 0x80) return cp == U' ' || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F);
+    return is_white_space(cp);
+}
+
 float advance_of(const RunFont& rf, char32_t cp) {
-    if (!rf.font || rf.font->FontSize <= 0.0f) return 0.0f;
-    float scale = rf.size / rf.font->FontSize;
+    if (!rf.font) return 0.0f;
+    const float scale = rf.scale;
     if (cp == U'\n') return 0.0f;
     if (cp == U'\t') return rf.font->GetCharAdvance(static_cast<ImWchar>(' ')) * 4.0f * scale;
     return rf.font->GetCharAdvance(static_cast<ImWchar>(cp)) * scale;
@@ -90,7 +98,7 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
         float x = 0.0f;
         for (std::size_t k = line_start; k < line_end; ++k) {
             const GlyphBox& g = l.glyphs[k];
-            bool space = is_white_space(g.cp);
+            bool space = space_char(g.cp);
             if (!space && k > row_start && x + g.advance > wrap) {
                 std::size_t cut = last_break > row_start ? last_break : k;
                 emit(row_start, cut, false);
@@ -127,7 +135,7 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
             --last.end;
             w -= l.glyphs[last.end].advance;
         }
-        while (last.end > last.start && is_white_space(l.glyphs[last.end - 1].cp)) {
+        while (last.end > last.start && space_char(l.glyphs[last.end - 1].cp)) {
             --last.end;
             w -= l.glyphs[last.end].advance;
         }
@@ -243,7 +251,10 @@ ImU32 to_im_color(Rgba c) {
 
 void draw_text_layout(ImDrawList* dl, const TextLayout& l, ImVec2 origin, const ImRect& clip,
                       const TextDrawOptions& options) {
-    for (std::size_t ri = 0; ri < l.rows.size(); ++ri) {
+    // The first row that reaches into the clip rectangle.
+    auto first = std::upper_bound(l.rows.begin(), l.rows.end(), clip.Min.y - origin.y,
+                                  [](float y, const LaidRow& r) { return y < r.y + r.height; });
+    for (std::size_t ri = static_cast<std::size_t>(first - l.rows.begin()); ri < l.rows.size(); ++ri) {
         const LaidRow& row = l.rows[ri];
         float top = origin.y + row.y;
         if (top > clip.Max.y) break;
@@ -287,7 +298,7 @@ void draw_text_layout(ImDrawList* dl, const TextLayout& l, ImVec2 origin, const 
             float gx = origin.x + g.x;
             if (gx > clip.Max.x || gx + g.advance < clip.Min.x) continue;
             const RunFont& rf = l.fonts[g.run];
-            rf.font->RenderChar(dl, rf.size, ImVec2(gx, top + row.baseline - rf.ascent), to_im_color(f.color),
+            rf.font->RenderChar(dl, rf.size, ImVec2(gx, top + row.baseline - rf.ascent), rf.color,
                                 static_cast<ImWchar>(g.cp));
         }
         if (l.overflow && ri + 1 == l.rows.size()) {

@@ -301,3 +301,32 @@ TEST(MarkdownHelpers, SmallTextFunctions) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(MarkdownCacheKey, CursorCountsOnlyAsItsParagraphInTheCleanView) {
+    const std::string text = "eins\nzwei\n\ndrei";  // lines start at 0, 5, 10, 11
+    EXPECT_EQ(paragraph_at(text, 0), 0u);
+    EXPECT_EQ(paragraph_at(text, 9), 0u);
+    EXPECT_EQ(paragraph_at(text, 10), 1u);  // the blank line belongs to the paragraph after it
+    EXPECT_EQ(paragraph_at(text, 14), 1u);
+    EXPECT_EQ(paragraph_at(text, 99), 1u);
+    MarkdownStyle st;
+    st.hide_markdown = true;
+    auto key = [&](std::optional<std::size_t> c) {
+        st.cursor = c;
+        return markdown_style_key(st, text);
+    };
+    EXPECT_EQ(key(1), key(8));
+    EXPECT_NE(key(1), key(12));
+    EXPECT_NE(key(1), key(std::nullopt));
+    st.hide_markdown = false;
+    EXPECT_EQ(key(1), key(12));
+    MarkdownStyle other = st;
+    other.font_size = 17.0f;
+    EXPECT_NE(markdown_style_key(other, text), markdown_style_key(st, text));
+}
+
+}  // namespace
+}  // namespace qv

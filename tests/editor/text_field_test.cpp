@@ -349,7 +349,7 @@ TEST(TextFieldMarkdown, ClickOnHiddenMarksLandsAfterThem) {
     MarkdownStyle style;
     style.font_size = 13.0f;
     style.hide_markdown = true;
-    use_markdown_layouter(f.options, style);
+    use_markdown_layouter(f.options, style, f.text);
     f.text = "a **b** c";
     h.set_ui([&] { f.show(); });
     h.frame();
