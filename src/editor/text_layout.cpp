@@ -42,6 +42,9 @@ float advance_of(const RunFont& rf, char32_t cp) {
     return rf.font->GetCharAdvance(static_cast<ImWchar>(cp)) * scale;
 }
 
+// Below this size a glyph is a hidden mark.
+constexpr float kVisibleSize = 1.0f;
+
 // The vertical offset of a glyph's baseline inside its own line box.
 float own_baseline(const RunFont& f) { return (f.line_height - f.size) * 0.5f + f.ascent; }
 
@@ -62,7 +65,8 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
         std::size_t i = 0;
         while (i < text.size()) {
             while (run + 1 < l.job.runs.size() && i >= l.job.runs[run].end) ++run;
-            char32_t cp = next_code_point(text, i);
+            const unsigned char byte = static_cast<unsigned char>(text[i]);
+            char32_t cp = byte < 0x80 ? (++i, static_cast<char32_t>(byte)) : next_code_point(text, i);
             GlyphBox g;
             g.cp = cp;
             g.run = static_cast<std::uint32_t>(run);
@@ -162,9 +166,19 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
             }
             if (&row == &l.rows.back() && l.overflow) fn(l.fonts[l.overflow->run]);
         };
-        each([&](const RunFont& f) { base = std::max(base, own_baseline(f)); });
+        // A row is as high as the largest line height in it. Glyphs share the
+        // baseline of the tallest one; hidden marks (a tenth of a point) count
+        // only with their line height, so the clean view keeps every row's height.
         float h = 0.0f;
-        each([&](const RunFont& f) { h = std::max(h, f.line_height + base - own_baseline(f)); });
+        bool any_visible = false;
+        each([&](const RunFont& f) {
+            h = std::max(h, f.line_height);
+            if (f.size >= kVisibleSize) {
+                any_visible = true;
+                base = std::max(base, own_baseline(f));
+            }
+        });
+        if (!any_visible) base = h * 0.5f;
         row.y = y;
         row.baseline = base;
         row.height = h;

@@ -65,11 +65,11 @@ TEST_F(LayoutTest, RowHeightIsTheLargestLineHeightIncludingItsNewline) {
     append_run(job, "C", big);
     append_run(job, "\n", small);
     append_run(job, "x", small);
-    append_run(job, "\n", big);  // the empty row after it has the big "\n"'s format... of its own row
+    append_run(job, "\n", big);  // ends the "x" row
     append_run(job, "\n", small);
     TextLayout l = layout_text(job);
     ASSERT_EQ(l.rows.size(), 4u);
-    EXPECT_GE(l.rows[0].height, 40.0f);
+    EXPECT_FLOAT_EQ(l.rows[0].height, 40.0f);
     EXPECT_FLOAT_EQ(l.rows[1].height, 40.0f);  // "x" with a big "\n"
     EXPECT_FLOAT_EQ(l.rows[2].height, 20.0f);  // empty row: the format of its "\n"
     EXPECT_FLOAT_EQ(l.rows[3].height, 20.0f);  // final empty row after the trailing "\n"
@@ -112,6 +112,25 @@ TEST_F(LayoutTest, HiddenGlyphsAreAlwaysPassedToTheSameSide) {
     for (float x : {3.6f, 5.0f, 7.0f, 7.05f, 7.1f, 9.0f, 10.4f}) EXPECT_EQ(index_at(l, ImVec2(x, 5)).index, 3u) << x;
     EXPECT_EQ(index_at(l, ImVec2(3.0f, 5)).index, 0u);
     EXPECT_EQ(index_at(l, ImVec2(11.0f, 5)).index, 4u);
+}
+
+TEST_F(LayoutTest, HiddenMarksKeepTheRowHeightOfShownMarks) {
+    const std::string text = "# Titel\n**fett** und `code`\n```\nx";
+    MarkdownStyle shown;
+    MarkdownStyle clean = shown;
+    clean.hide_markdown = true;
+    TextLayout a = layout_text(layout_markdown(text, shown, 1000.0f));
+    TextLayout b = layout_text(layout_markdown(text, clean, 1000.0f));
+    ASSERT_EQ(a.rows.size(), 4u);
+    ASSERT_EQ(b.rows.size(), 4u);
+    for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        EXPECT_FLOAT_EQ(a.rows[i].height, b.rows[i].height) << "row " << i;
+        if (i != 2) {
+            EXPECT_FLOAT_EQ(a.rows[i].baseline, b.rows[i].baseline) << "row " << i;
+        }
+    }
+    EXPECT_FLOAT_EQ(b.rows[0].height, *heading_format(clean, 1).line_height);
+    EXPECT_FLOAT_EQ(b.rows[2].height, *code_format(clean).line_height);  // a fence line of hidden marks only
 }
 
 TEST_F(LayoutTest, RowLimitEndsWithTheOverflowCharacter) {
