@@ -16,6 +16,7 @@ struct FieldEntry {
     std::string last_text;  // the text at the end of the last frame it was shown
     bool seen = false;
     bool had_focus = false;
+    int last_frame = 0;
     std::size_t last_count = 0;  // characters of last_text  // focused at the end of its last turn
     // Layout cache.
     bool layout_valid = false;
@@ -33,7 +34,35 @@ struct Registry {
     std::unordered_map<ImGuiID, FieldEntry> fields;
     ImGuiID focused = 0;
     ImGuiID requested = 0;
+    int requested_frame = 0;
+    int frame = -1;  // the frame of the last housekeeping
 };
+
+// Frames after which a field that was not shown gives up its cached layout, and
+// after which it is forgotten (its ids belonged to a note that is gone).
+constexpr int kDropLayoutFrames = 120;
+constexpr int kForgetFrames = 20000;
+
+void housekeeping(Registry& reg, int frame) {
+    reg.frame = frame;
+    // A focus request lives for the frame it was made in and the next one.
+    if (reg.requested != 0 && frame > reg.requested_frame + 1) reg.requested = 0;
+    if (frame % 600 != 0) return;
+    for (auto it = reg.fields.begin(); it != reg.fields.end();) {
+        FieldEntry& e = it->second;
+        const int idle = frame - e.last_frame;
+        if (idle > kForgetFrames && it->first != reg.focused && it->first != reg.requested) {
+            it = reg.fields.erase(it);
+            continue;
+        }
+        if (idle > kDropLayoutFrames && e.layout_valid) {
+            e.layout_valid = false;
+            e.layout = TextLayout{};
+            e.layout_text = std::string();
+        }
+        ++it;
+    }
+}
 
 Registry& registry() {
     static Registry r;
@@ -154,9 +183,14 @@ void reset_text_fields() {
     r.fields.clear();
     r.focused = 0;
     r.requested = 0;
+    r.frame = -1;
 }
 
-void request_text_field_focus(ImGuiID id) { registry().requested = id; }
+void request_text_field_focus(ImGuiID id) {
+    Registry& r = registry();
+    r.requested = id;
+    r.requested_frame = GImGui ? GImGui->FrameCount : 0;
+}
 
 ImGuiID focused_text_field() {
     Registry& r = registry();
@@ -187,7 +221,10 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     ImGuiIO& io = g.IO;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     Registry& reg = registry();
+    if (reg.frame != g.FrameCount) housekeeping(reg, g.FrameCount);
+    if (window->SkipItems) return res;
     FieldEntry& e = reg.fields[id];
+    e.last_frame = g.FrameCount;
     TextFieldState& st = e.state;
 
     // Invalid bytes never enter the field's own edits; keep what we were given valid.

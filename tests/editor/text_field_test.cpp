@@ -313,6 +313,19 @@ TEST_F(TwoFieldTest, FocusRequestTakesEffectInTheSameFrame) {
     EXPECT_EQ(a.text, "erster! Block");
 }
 
+TEST_F(TwoFieldTest, AnUnansweredFocusRequestExpires) {
+    h.set_ui([this] { b.show(); });
+    request_text_field_focus(a.id);
+    h.frames(3);
+    h.set_ui([this] {
+        a.show();
+        b.show();
+    });
+    h.frame();
+    EXPECT_EQ(focused_text_field(), 0u);
+    EXPECT_FALSE(a.last.focused);
+}
+
 TEST_F(TwoFieldTest, FocusGoesWhenTheFieldIsNoLongerShown) {
     h.click(a.point_at(1));
     EXPECT_EQ(focused_text_field(), a.id);
@@ -373,6 +386,111 @@ TEST(TextFieldHint, HintShowsOnlyWhileEmpty) {
     int with_text = ImGui::GetDrawData()->TotalVtxCount;
     EXPECT_GT(with_hint, with_text);
     EXPECT_EQ(f.text, "x");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+using test::FieldUnderTest;
+using test::ImGuiHarness;
+
+std::string numbered_lines(int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += "Zeile " + std::to_string(i) + "\n";
+    return t;
+}
+
+TEST(TextFieldScrolling, DragBelowTheWindowScrollsIt) {
+    ImGuiHarness h(ImVec2(400, 300));
+    FieldUnderTest f;
+    f.text = numbered_lines(100);
+    float scroll = 0.0f;
+    h.set_ui([&] {
+        f.show();
+        scroll = ImGui::GetScrollY();
+    });
+    h.frame();
+    ImGuiIO& io = ImGui::GetIO();
+    h.move_mouse(f.point_at(0));
+    io.MouseDown[0] = true;
+    h.frame();
+    io.MousePos = ImVec2(50, 340);  // below the window
+    h.frames(10);
+    io.MouseDown[0] = false;
+    h.frame();
+    EXPECT_GT(scroll, 0.0f);
+    EXPECT_EQ(f.cursor().secondary.index, 0u);
+    EXPECT_GT(f.cursor().primary.index, 0u);
+}
+
+TEST(TextFieldScrolling, CaretIsKeptInViewAndCentredInTypewriterMode) {
+    ImGuiHarness h(ImVec2(400, 300));
+    FieldUnderTest f;
+    f.text = numbered_lines(100);
+    float scroll = 0.0f;
+    h.set_ui([&] {
+        f.show();
+        scroll = ImGui::GetScrollY();
+    });
+    h.frame();
+    set_text_field_cursor(f.id, CursorRange::collapsed(char_count(f.text)));
+    request_text_field_focus(f.id);
+    h.frames(3);
+    ASSERT_TRUE(f.last.caret.has_value());
+    EXPECT_GT(scroll, 0.0f);
+    EXPECT_LE(f.last.caret->Max.y, 300.0f);  // the caret row is on screen
+    EXPECT_GE(f.last.caret->Min.y, 0.0f);
+
+    f.options.center_caret = true;
+    h.key(ImGuiKey_Home, test::kCtrl);
+    h.keys(ImGuiKey_DownArrow, 50);
+    h.frames(2);
+    ASSERT_TRUE(f.last.caret.has_value());
+    float mid = (f.last.caret->Min.y + f.last.caret->Max.y) * 0.5f;
+    EXPECT_NEAR(mid, 150.0f, 15.0f);
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput);  // the app's shortcuts can tell a field has focus
+}
+
+TEST(TextFieldScrolling, SingleLineFieldScrollsToTheCaret) {
+    ImGuiHarness h;
+    FieldUnderTest f;
+    f.options.multiline = false;
+    f.options.width = 100.0f;
+    f.text = std::string(60, 'a');
+    h.set_ui([&] { f.show(); });
+    h.frame();
+    set_text_field_cursor(f.id, CursorRange::collapsed(0));
+    request_text_field_focus(f.id);
+    h.frame();
+    h.key(ImGuiKey_End);
+    ASSERT_TRUE(f.last.caret.has_value());
+    EXPECT_LE(f.last.caret->Max.x, f.last.rect.Max.x);
+    EXPECT_GE(f.last.caret->Min.x, f.last.rect.Min.x);
+    EXPECT_FLOAT_EQ(f.last.rect.GetWidth(), 100.0f);
+    EXPECT_EQ(f.last.layout->rows.size(), 1u);
+    h.type("b");
+    EXPECT_EQ(f.text, std::string(60, 'a') + "b");
+}
+
+TEST(TextFieldSize, GrowsWithItsTextAndKeepsItsMinimumRows) {
+    ImGuiHarness h;
+    FieldUnderTest f;
+    f.options.frame = false;
+    f.options.min_rows = 2;
+    h.set_ui([&] { f.show(); });
+    h.frame();
+    const float row = f.last.layout->rows.front().height;
+    EXPECT_FLOAT_EQ(f.last.rect.GetHeight(), 2 * row);
+    f.text = "1\n2\n3\n4";
+    h.frames(2);
+    EXPECT_FLOAT_EQ(f.last.rect.GetHeight(), 4 * row);
+    f.options.wrap = false;
+    f.text = std::string(300, 'x');
+    h.frames(2);
+    EXPECT_GT(f.last.rect.GetWidth(), 300 * 6.0f);  // no wrapping: as wide as the row
 }
 
 }  // namespace
