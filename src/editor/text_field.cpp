@@ -134,6 +134,13 @@ ImGuiID text_field_id(std::string_view name, std::uint64_t generation, std::uint
     return h ? h : 1;
 }
 
+ImGuiID text_field_id(std::string_view name, std::uint64_t generation, std::string_view key) {
+    ImGuiID h = ImHashData(name.data(), name.size(), 0x6b3a9e11u);
+    h = ImHashData(&generation, sizeof generation, h);
+    h = ImHashData(key.data(), key.size(), h);
+    return h ? h : 1;
+}
+
 ImGuiID text_field_sub_id(ImGuiID parent, std::string_view name) {
     ImGuiID h = ImHashData(name.data(), name.size(), parent);
     return h ? h : 1;

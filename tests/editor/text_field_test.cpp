@@ -334,6 +334,25 @@ TEST_F(TwoFieldTest, FocusGoesWhenTheFieldIsNoLongerShown) {
     EXPECT_EQ(focused_text_field(), 0u);
 }
 
+TEST(TextFieldIds, TuplesGiveDistinctIdsIndependentOfTheIdStack) {
+    ImGuiHarness h;
+    ImGuiID inside = 0;
+    h.set_ui([&] {
+        ImGui::PushID("anything");
+        inside = text_field_id("blk", 3, 1);
+        ImGui::PopID();
+    });
+    h.frame();
+    EXPECT_EQ(inside, text_field_id("blk", 3, 1));
+    const ImGuiID ids[] = {text_field_id("blk", 3, 1), text_field_id("blk", 4, 1), text_field_id("blk", 3, 2),
+                           text_field_id("tbl", 3, 1), text_field_id("fmval", 3, "title"),
+                           text_field_id("fmval", 3, "tags"), text_field_sub_id(text_field_id("code", 3, 1), "lang"),
+                           text_field_sub_id(text_field_id("tbl", 3, 1), 0, 1),
+                           text_field_sub_id(text_field_id("tbl", 3, 1), 1, 0)};
+    for (std::size_t i = 0; i < std::size(ids); ++i)
+        for (std::size_t j = i + 1; j < std::size(ids); ++j) EXPECT_NE(ids[i], ids[j]) << i << " " << j;
+}
+
 TEST(TextFieldLayoutCache, LayouterRunsOnlyWhenTextWidthOrKeyChange) {
     ImGuiHarness h;
     FieldUnderTest f;
