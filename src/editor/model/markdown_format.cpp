@@ -42,13 +42,44 @@ char32_t code_point_before(std::string_view s, std::size_t i) {
     return next_code_point(s, k);
 }
 
+// Unicode white space, answered without ICU for ASCII.
+bool space_cp(char32_t cp) {
+    if (cp < 0x80) return cp == U' ' || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F);
+    return is_white_space(cp);
+}
+
 bool is_word_start(std::string_view s, std::size_t i) {
     if (i == 0) return true;
     char32_t prev = code_point_before(s, i);
-    return is_white_space(prev) || prev == U'(';
+    return prev == U'(' || space_cp(prev);
 }
 
-std::size_t leading_ws_bytes(std::string_view s) { return s.size() - trim_start(s).size(); }
+// Most lines start with a visible ASCII character: no need to ask Unicode.
+bool starts_visible_ascii(std::string_view l) {
+    return !l.empty() && static_cast<unsigned char>(l[0]) > 0x20 && static_cast<unsigned char>(l[0]) < 0x7F;
+}
+
+std::string_view fast_trim_start(std::string_view s) { return starts_visible_ascii(s) ? s : trim_start(s); }
+
+std::size_t leading_ws_bytes(std::string_view s) { return s.size() - fast_trim_start(s).size(); }
+
+// A line made of at least three of one of "-", "*", "_" and white space only.
+bool is_rule_line(std::string_view line) {
+    std::string_view lead = fast_trim_start(line);
+    if (lead.empty() || (lead[0] != '-' && lead[0] != '*' && lead[0] != '_')) return false;
+    const char mark = lead[0];
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == mark) {
+            ++count;
+            ++i;
+            continue;
+        }
+        if (!space_cp(next_code_point(line, i))) return false;
+    }
+    return count >= 3;
+}
 
 struct Line {
     std::string_view text;
@@ -63,10 +94,6 @@ constexpr auto kSpecial = [] {
     return t;
 }();
 
-// Most lines start with a visible ASCII character: no need to ask Unicode.
-bool starts_visible_ascii(std::string_view l) {
-    return !l.empty() && static_cast<unsigned char>(l[0]) > 0x20 && static_cast<unsigned char>(l[0]) < 0x7F;
-}
 
 }  // namespace
 
@@ -254,13 +281,13 @@ void layout_inline_spans(LayoutJob& job, std::string_view s, const TextFormat& f
         }
 
         // 5. Web address.
-        if ((s[pos] == 'h') && is_word_start(s, pos) &&
-            (s.compare(pos, 8, "https://") == 0 || s.compare(pos, 7, "http://") == 0)) {
+        if (s[pos] == 'h' && (s.compare(pos, 8, "https://") == 0 || s.compare(pos, 7, "http://") == 0) &&
+            is_word_start(s, pos)) {
             std::size_t i = pos;
             std::size_t end = s.size();
             while (i < s.size()) {
                 std::size_t b = i;
-                if (is_white_space(next_code_point(s, i))) {
+                if (space_cp(next_code_point(s, i))) {
                     end = b;
                     break;
                 }
@@ -332,7 +359,7 @@ LayoutJob layout_markdown(std::string_view text, const MarkdownStyle& st, float 
 
         auto starts = [](std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; };
 
-        if (starts(trim_start(line), "```")) {
+        if (starts(fast_trim_start(line), "```")) {
             TextFormat f = hidden ? hidden_format(code.line_height) : code;
             append_run(job, line, f);
             nl_format = f;
@@ -344,13 +371,7 @@ LayoutJob layout_markdown(std::string_view text, const MarkdownStyle& st, float 
             std::size_t hashes = 0;
             while (hashes < line.size() && line[hashes] == '#') ++hashes;
             const bool heading = hashes >= 1 && hashes <= 6 && hashes < line.size() && line[hashes] == ' ';
-            bool rule = false;
-            std::string_view lead = trim_start(line);
-            if (!lead.empty() && (lead[0] == '-' || lead[0] == '*' || lead[0] == '_')) {
-                std::string compact = without_whitespace(line);
-                auto all_of = [&](char c) { return compact.find_first_not_of(c) == std::string::npos; };
-                rule = char_count(compact) >= 3 && (all_of('-') || all_of('*') || all_of('_'));
-            }
+            const bool rule = is_rule_line(line);
 
             if (heading) {
                 int level = static_cast<int>(hashes);
