@@ -234,9 +234,10 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     e.last_frame = g.FrameCount;
     TextFieldState& st = e.state;
 
-    // Invalid bytes never enter the field's own edits; keep what we were given valid.
+    // Ill-formed bytes in the given text stay as they are (each counts as one
+    // character) until the user edits them away; the field itself inserts only
+    // well-formed text.
     const bool outside_change = !e.seen || text != e.last_text;
-    if (outside_change && !is_valid_utf8(text)) text = to_valid_utf8(text);
 
     // A change made from outside since the last frame is an undo point.
     if (e.seen && outside_change) {

@@ -75,6 +75,19 @@ TEST_F(FieldTest, CursorMovesByCodePointOverEmojiAndCombiningMarks) {
     EXPECT_TRUE(is_valid_utf8(f.text));
 }
 
+TEST_F(FieldTest, IllFormedBytesAreKeptUntilEdited) {
+    f.text = "a\xFF" "b";
+    h.frame();
+    focus_at(0);
+    h.keys(ImGuiKey_RightArrow, 5);
+    EXPECT_EQ(f.cursor().primary.index, 3u);  // the stray byte is one position
+    EXPECT_EQ(f.text, "a\xFF" "b");
+    EXPECT_FALSE(f.changed);
+    h.key(ImGuiKey_LeftArrow);
+    h.key(ImGuiKey_Backspace);
+    EXPECT_EQ(f.text, "ab");
+}
+
 TEST_F(FieldTest, ShiftArrowsSelectAndClipboardCopiesCutsPastes) {
     f.text = "Hallo Welt";
     h.frame();
