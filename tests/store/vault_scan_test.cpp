@@ -189,6 +189,27 @@ TEST_F(Scan, RescanKeepsSeveralUnsavedNotesWithoutFiles) {
     EXPECT_EQ(bodies, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+TEST_F(Scan, UnsavedNotesWithoutFilesKeepTheOrderOfTheMerge) {
+    // A matched note leaves the old list by moving the last one into its
+    // place: with a, b, c, d in memory, b on disk and the rest gone but
+    // unsaved, the leftovers stand as a, d, c.
+    put("Notizen/b.md", "b");
+    Vault v = open();
+    auto unsaved = [&](const char* name) {
+        Note n;
+        n.path = root / "Notizen" / name;
+        n.body = name;
+        n.dirty = true;
+        return n;
+    };
+    Note b = v.notes[0];
+    v.notes = {unsaved("a.md"), b, unsaved("c.md"), unsaved("d.md")};
+    v.rescan();
+    std::vector<std::string> bodies;
+    for (const Note& n : v.notes) bodies.push_back(n.body);
+    EXPECT_EQ(bodies, (std::vector<std::string>{"b", "a.md", "d.md", "c.md"}));
+}
+
 TEST(VaultPaths, SanitizeRelativePath) {
     struct Case {
         const char* text;
