@@ -115,7 +115,11 @@ fs::path unique_note_path(const fs::path& folder, std::string_view stem, std::st
     const std::string s(stem), ext(extension);
     fs::path candidate = folder / (s + "." + ext);
     for (unsigned long long counter = 1;; ++counter) {
-        if (!path_taken(candidate)) return candidate;
+        // Free unless its metadata can be read: anything there, a dangling
+        // link included, takes the name; any failure (a name too long, a
+        // folder that cannot be searched) ends the search instead of running on.
+        struct stat st;
+        if (::lstat(candidate.c_str(), &st) != 0) return candidate;
         if (allowed && same_path(*allowed, candidate)) return candidate;
         candidate = folder / (s + " " + std::to_string(counter) + "." + ext);
     }

@@ -256,6 +256,9 @@ TEST(VaultPaths, UniqueNotePath) {
     EXPECT_EQ(unique_note_path(f, "Plan", "md"), f / "Plan 1.md");
     fs::create_directory(f / "Ordner.md");
     EXPECT_EQ(unique_note_path(f, "Ordner", "md"), f / "Ordner 1.md");
+    // A name too long to look up is free: the search ends (the write reports the error).
+    const std::string longer(300, 'x');
+    EXPECT_EQ(unique_note_path(f, longer, "md"), f / (longer + ".md"));
 }
 
 }  // namespace
