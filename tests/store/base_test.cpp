@@ -79,6 +79,14 @@ TEST(SafeWrite, RefusesFoldersAndMissingParents) {
     EXPECT_FALSE(write_file_safe(dir.path() / "nope" / "a.md", "x").ok());
 }
 
+TEST(SafeWrite, NamesNearTheLengthLimit) {
+    TempDir dir;
+    const auto p = dir.path() / (std::string(250, 'x') + ".md");
+    ASSERT_TRUE(write_file_safe(p, "eins").ok());
+    ASSERT_TRUE(write_file_safe(p, "zwei").ok());
+    EXPECT_EQ(*read_file(p), "zwei");
+}
+
 TEST(Rename, NeverReplaces) {
     TempDir dir;
     const auto a = dir.path() / "a", b = dir.path() / "b";
