@@ -37,7 +37,7 @@ void BM_StartupAtlas(benchmark::State& state) {
         unsigned char* pixels;
         int w, h;
         ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        if (state.iterations() == 0 || true) report_atlas(state);
+        report_atlas(state);
     }
 }
 BENCHMARK(BM_StartupAtlas)->Unit(benchmark::kMillisecond)->Iterations(3);
