@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/fonts.hpp"
+#include "editor/font_provider.hpp"
 #include "app/keys.hpp"
 #include "app/shortcuts.hpp"
 #include "app/welcome.hpp"
@@ -30,8 +31,9 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
     App& a = *app;
     a.now = now;
     // 1. Images are decoded by our own texture cache; nothing to register.
-    // 2. Fonts.
+    // 2. Fonts; the text field asks the font cache for its fonts.
     setup_fonts();
+    set_font_provider(cached_font);
     // 3. The per-user configuration.
     a.config = AppConfig::load();
     // 4. The vault.
@@ -132,7 +134,7 @@ void App::update(FrameIO& io) {
     if (wanted != applied_theme) {
         palette = palette_for_theme(wanted);
         applied_theme = wanted;
-        apply_theme_style(palette);
+        apply_theme_style(nullptr, palette);
     }
     // 2.-3. Autosave and rename timers.
     run_timers(io);

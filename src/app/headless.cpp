@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "app/fonts.hpp"
 #include "app/keys.hpp"
 
 namespace qv {
@@ -25,6 +26,7 @@ void Headless::advance(float seconds) {
 const FrameIO& Headless::frame(FrameHandler& app) {
     ImGui::SetCurrentContext(ctx_);
     ImGuiIO& io = ImGui::GetIO();
+    rebuild_fonts_between_frames();
     if (!io.Fonts->IsBuilt()) {
         unsigned char* pixels;
         int w, h;

@@ -61,8 +61,10 @@ bool centred_button(const char* id, std::string_view label, float size) {
     return clicked;
 }
 
-bool centred_link(std::size_t index, std::string_view label) {
-    const ImVec2 text = ImGui::CalcTextSize(label.data(), label.data() + label.size());
+bool centred_link(std::size_t index, std::string_view label, Rgba color) {
+    // Body text size, in the link colour.
+    ImFont* font = font_for(FontFamily::Proportional, 15.0f);
+    const ImVec2 text = font->CalcTextSizeA(15.0f, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
     const float avail = ImGui::GetContentRegionAvail().x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (avail - text.x) * 0.5f));
     ImGui::PushID(static_cast<int>(index));
@@ -70,14 +72,23 @@ bool centred_link(std::size_t index, std::string_view label) {
     const bool clicked = ImGui::InvisibleButton("##recent", ImVec2(std::max(text.x, 1.0f), text.y));
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImU32 col = ImGui::GetColorU32(ImGuiCol_ButtonActive);
-    dl->AddText(pos, col, label.data(), label.data() + label.size());
+    const ImU32 col = im_color(color);
+    dl->AddText(font, 15.0f, pos, col, label.data(), label.data() + label.size());
     if (hovered) dl->AddLine(ImVec2(pos.x, pos.y + text.y), ImVec2(pos.x + text.x, pos.y + text.y), col, 1.0f);
     ImGui::PopID();
     return clicked;
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> shown_recent_vaults(const std::vector<std::filesystem::path>& recent) {
+    std::vector<std::filesystem::path> shown;
+    for (std::size_t i = 0; i < recent.size() && i < 6; ++i) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(recent[i], ec)) shown.push_back(recent[i]);
+    }
+    return shown;
+}
 
 void welcome_panel(App& app) {
     const Rgba muted = app.palette.muted_text;
@@ -98,12 +109,9 @@ void welcome_panel(App& app) {
     if (!recent.empty()) {
         ImGui::Dummy(ImVec2(0, 24));
         text_at_size("Zuletzt geöffnet", FontFamily::Proportional, 13.0f, muted);
-        // The first six entries are looked at; missing folders count but get no link.
-        for (std::size_t i = 0; i < recent.size() && i < 6; ++i) {
-            std::error_code ec;
-            if (!std::filesystem::is_directory(recent[i], ec)) continue;
-            if (centred_link(i, recent[i].string())) app.actions.push_back(action::OpenVault{recent[i]});
-        }
+        const std::vector<std::filesystem::path> shown = shown_recent_vaults(recent);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (centred_link(i, shown[i].string(), app.palette.accent)) app.actions.push_back(action::OpenVault{shown[i]});
     }
     ImGui::Dummy(ImVec2(0, 30));
     text_at_size("Ein Vault ist ein normaler Ordner. Notizen bleiben Markdown-Dateien,", FontFamily::Proportional, 12.5f,

@@ -1,7 +1,9 @@
 #pragma once
 // The welcome screen shown without a vault, and the small painted widgets the
 // panels share.
+#include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
@@ -18,6 +20,8 @@ struct WidgetResponse {
 };
 
 void welcome_panel(App& app);
+// The recent vaults that get a link: of the first six entries, those whose folder exists.
+std::vector<std::filesystem::path> shown_recent_vaults(const std::vector<std::filesystem::path>& recent);
 
 WidgetResponse more_button(App& app, Rgba dot_color, std::string_view hover_text);
 WidgetResponse icon_button(App& app, std::string_view glyph, std::string_view hover_text, float glyph_size);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/fonts.hpp"
 #include "app/input_queue.hpp"
 #include "app/keys.hpp"
 #include "store/text.hpp"
@@ -242,6 +243,11 @@ std::optional<std::string> run_window(const WindowOptions& options,
         last_time = t;
 
         ImGui_ImplOpenGL3_NewFrame();
+        // Sizes asked for during earlier frames are baked now, between frames.
+        if (rebuild_fonts_between_frames()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
         ImGui::NewFrame();
         app->update(frame);
         ImGui::Render();
