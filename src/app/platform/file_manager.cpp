@@ -54,7 +54,15 @@ bool name_reachable(GDBusConnection* bus) {
 
 bool call_file_manager(const FileManagerRequest& r) {
     if (!session_bus_configured()) return false;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    // A connection of our own: the shared one ends the process when the bus goes away.
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!address) return false;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_free(address);
     if (!bus) return false;
     bool ok = false;
     if (name_reachable(bus)) {
@@ -70,6 +78,7 @@ bool call_file_manager(const FileManagerRequest& r) {
             g_variant_unref(reply);
         }
     }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
     return ok;
 }
