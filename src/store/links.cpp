@@ -94,4 +94,65 @@ std::string relative_path_between(const std::filesystem::path& from_folder,
     return out;
 }
 
+namespace {
+
+// True when `path` equals `folder` or lies below it, both already normalised.
+bool lies_within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string rewrite_relative_links(std::string_view text, const std::filesystem::path& old_folder,
+                                   const std::filesystem::path& new_folder,
+                                   const std::filesystem::path* keep_inside) {
+    const std::filesystem::path inside = keep_inside ? normalize_path(*keep_inside) : std::filesystem::path();
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t open = text.find("](", pos);
+        if (open == std::string_view::npos) {
+            out.append(text.substr(pos));
+            return out;
+        }
+        const std::size_t start = open + 2;
+        out.append(text.substr(pos, start - pos));
+        const std::size_t close = text.find(')', start);
+        if (close == std::string_view::npos) {
+            pos = start;
+            continue;
+        }
+        const std::string_view target = text.substr(start, close - start);
+        pos = close + 1;
+        if (target.empty() || target.find('\n') != std::string_view::npos || is_external_link(target)) {
+            out.append(target);
+            out += ')';
+            continue;
+        }
+        std::string_view path_part = target;
+        std::string_view title_part;
+        const std::size_t space = target.find(' ');
+        if (space != std::string_view::npos && starts_with(trim_start(target.substr(space)), "\"")) {
+            path_part = target.substr(0, space);
+            title_part = target.substr(space);
+        }
+        const std::filesystem::path resolved =
+            normalize_path(old_folder / std::filesystem::path(percent_decode_link(path_part)));
+        if (keep_inside && lies_within(resolved, inside)) {
+            out.append(target);
+            out += ')';
+            continue;
+        }
+        out += percent_encode_link(relative_path_between(new_folder, resolved));
+        out.append(title_part);
+        out += ')';
+    }
+}
+
 }  // namespace qv

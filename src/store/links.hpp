@@ -30,4 +30,14 @@ std::filesystem::path normalize_path(const std::filesystem::path& path);
 std::string relative_path_between(const std::filesystem::path& from_folder,
                                   const std::filesystem::path& target);
 
+// Re-bases every relative link target "](target)" of `text` written against
+// `old_folder` so that it reaches the same file from `new_folder`. Empty and
+// external targets, targets holding a line feed, and a "](" without a ")" are
+// copied as they are, as is a double-quoted title after the path. When
+// `keep_inside` is given, targets that resolve inside that folder are left as
+// they are too (a folder move: what moved along keeps its relative place).
+std::string rewrite_relative_links(std::string_view text, const std::filesystem::path& old_folder,
+                                   const std::filesystem::path& new_folder,
+                                   const std::filesystem::path* keep_inside = nullptr);
+
 }  // namespace qv

@@ -1,0 +1,125 @@
+#pragma once
+// An open vault: its folder, settings, notes and folders; opening and scanning
+// it; the note, folder, tag and image operations that change its files.
+//
+// Every operation that changes files either completes or leaves the user's
+// files as they were: a moved note is written at its new place before the old
+// file goes, the record in memory changes only after that write succeeded, and
+// renames never replace anything.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/fs.hpp"
+#include "store/note.hpp"
+#include "store/result.hpp"
+#include "store/settings.hpp"
+
+namespace qv {
+
+// The message for a folder target that is invalid, already taken, or a place
+// that the scan never lists.
+inline constexpr std::string_view kInvalidFolderTarget = "Zielordner ungültig oder vorhanden";
+inline constexpr std::string_view kInvalidImageData = "Ungültige Bilddaten";
+
+// One note file found by the walk.
+struct ScannedFile {
+    fs::path path;
+    bool in_trash = false;
+    std::optional<TimePoint> modified;  // the file's last-write time, when its metadata could be read
+};
+
+// One node of the tag tree.
+struct TagNode {
+    std::string name;                // the node's own segment
+    std::string path;                // the full tag path
+    std::vector<TagNode> children;   // ordered by less_ignore_case of name
+    std::size_t count = 0;           // active notes with this tag or one below it
+    bool operator==(const TagNode&) const = default;
+};
+
+struct Vault {
+    fs::path root;                     // as given to open
+    VaultSettings settings;
+    SessionOverrides session_overrides;  // settings changed for this run only
+    std::vector<Note> notes;           // walk order, then unsaved notes without a file
+    std::vector<std::string> folders;  // "/"-separated, relative to root
+
+    // --- open and scan ---
+    static Result<Vault> open(const fs::path& root);
+    // Writes `.quorvel/settings.json` (the stored values of session overrides).
+    Status save_settings();
+    // Rebuilds folders and notes from the disk; never fails.
+    void rescan();
+    std::string display_path(const fs::path& path) const;
+
+    // --- notes ---
+    // folder: none for the default folder, "" for the root, else a folder text.
+    fs::path create_note(const std::optional<std::string>& folder, const std::vector<std::string>& tags,
+                         std::string_view body);
+    Status move_to_trash(std::size_t index);
+    Result<fs::path> restore_from_trash(std::size_t index);
+    Result<fs::path> move_note_to_folder(std::size_t index, std::string_view folder);
+    void delete_note(std::size_t index);
+    std::optional<fs::path> rename_note_to_title(std::size_t index);
+
+    // --- folders ---
+    Status create_folder(std::string_view folder);
+    bool delete_folder(std::string_view folder);
+    Status move_folder(std::string_view old_folder, std::string_view new_folder);
+
+    // --- tags ---
+    std::vector<TagNode> tag_tree() const;
+    std::vector<std::string> all_tag_paths() const;
+    std::size_t rename_tag(std::string_view old_tag, std::string_view new_tag);
+    void set_note_tags(std::size_t index, const std::vector<std::string>& tags);
+
+    // --- images ---
+    Result<fs::path> save_clipboard_image(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels);
+    Result<fs::path> import_image_file(const fs::path& source);
+
+    // --- places ---
+    fs::path trash_folder() const { return root / ".trash"; }
+    fs::path image_folder() const;
+    // True when the folder (a sanitised path relative to root; empty for the
+    // root) is one that the scan lists: no piece starts with ".", none is
+    // "target" or "node_modules", it is not in the image folder, and no part of
+    // it that exists is a symbolic link. Notes and folders may only go there.
+    bool is_listed_folder(const fs::path& relative) const;
+};
+
+// The recursive walk of one folder: appends its note files and its folders
+// (relative to `base`), depth first, entries in byte order of their names.
+// Symbolic links and entries that are neither regular files nor folders are skipped.
+void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<ScannedFile>& files,
+                    std::vector<std::string>& folders, bool in_trash, std::string_view image_folder);
+
+// Normal components (names) joined with "/"; root, ".", ".." left out.
+std::string path_to_slash_string(const fs::path& path);
+std::optional<std::string> normal_component_text(const fs::path& component);
+
+// A safe folder path inside the vault from user text: split at "/" and "\",
+// pieces trimmed, empty, "." and ".." pieces dropped. Empty means the root.
+fs::path sanitize_relative_path(std::string_view text);
+
+// The first free path "stem.ext", "stem 1.ext", ... in the folder; anything
+// existing there (a dangling link included) takes a name, except `allowed`.
+fs::path unique_note_path(const fs::path& folder, std::string_view stem, std::string_view extension,
+                          const std::optional<fs::path>& allowed = std::nullopt);
+
+// True when `path` lies inside `folder` or is it (component by component).
+bool path_within(const fs::path& path, const fs::path& folder);
+// The rest of `path` after `folder` (empty for the folder itself), none when
+// it does not lie inside.
+std::optional<fs::path> relative_within(const fs::path& path, const fs::path& folder);
+
+// --- tag lists ---
+std::vector<std::string> remove_tag_from_list(const std::vector<std::string>& tags, std::string_view tag);
+// The per-tag rule of a vault-wide rename: the renamed tag, or none when it is
+// removed; `affected` is set when the tag was the old tag or below it.
+std::optional<std::string> rename_tag_in_list(const std::string& tag, std::string_view old_tag,
+                                              std::string_view new_tag, bool& affected);
+
+}  // namespace qv

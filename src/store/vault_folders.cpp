@@ -1,0 +1,68 @@
+// Creating, deleting and moving (or renaming) note folders, keeping the notes
+// in memory, their relative links and the default folder in step with a move.
+#include <unistd.h>
+
+#include "store/links.hpp"
+#include "store/vault.hpp"
+
+namespace qv {
+
+Status Vault::create_folder(std::string_view folder) {
+    const fs::path relative = sanitize_relative_path(folder);
+    // A folder the scan never lists would never show up, and whatever went
+    // into it would vanish from the vault.
+    if (!is_listed_folder(relative)) return Error{std::string(kInvalidFolderTarget)};
+    if (Status made = qv::create_directories(root / relative); !made) return made;
+    rescan();
+    return ok_status();
+}
+
+bool Vault::delete_folder(std::string_view folder) {
+    const fs::path relative = sanitize_relative_path(folder);
+    // rmdir removes only an empty folder, and never a symbolic link or a file.
+    const bool removed = !relative.empty() && ::rmdir((root / relative).c_str()) == 0;
+    rescan();
+    return removed;
+}
+
+Status Vault::move_folder(std::string_view old_text, std::string_view new_text) {
+    const fs::path old_relative = sanitize_relative_path(old_text);
+    const fs::path new_relative = sanitize_relative_path(new_text);
+    const fs::path old_folder = root / old_relative;
+    const fs::path new_folder = root / new_relative;
+    const Error refused{std::string(kInvalidFolderTarget)};
+    if (old_relative.empty() || path_within(new_folder, old_folder) || path_taken(new_folder)) return refused;
+    // Both ends must be folders the scan lists: a folder moved to a hidden
+    // place (".trash/x", ".quorvel", the image folder, ...) would take its
+    // notes out of sight, and one moved out of such a place would change what
+    // the trash or the settings hold.
+    if (!is_listed_folder(old_relative) || !is_listed_folder(new_relative)) return refused;
+
+    for (Note& n : notes)
+        if (n.dirty) (void)n.save();
+
+    if (Status made = qv::create_directories(new_folder.parent_path()); !made) return made;
+    if (Status renamed = rename_noreplace(old_folder, new_folder); !renamed) return renamed;
+
+    for (Note& n : notes) {
+        auto rest = relative_within(n.path, old_folder);
+        if (!rest) continue;
+        const fs::path old_note_folder = n.path.parent_path();
+        n.path = new_folder / *rest;
+        // Links between the notes and files that moved along stay as they are.
+        std::string body = rewrite_relative_links(n.body, old_note_folder, n.path.parent_path(), &old_folder);
+        if (body == n.body) continue;
+        n.body = std::move(body);
+        n.dirty = true;  // saved now; should that fail, the autosave tries again
+        (void)n.save();
+    }
+
+    if (settings.default_folder == old_text) {
+        settings.default_folder = std::string(new_text);
+        (void)save_settings();
+    }
+    rescan();
+    return ok_status();
+}
+
+}  // namespace qv

@@ -1,0 +1,190 @@
+// Operations on one note's file: creating it, trashing and restoring it,
+// moving it to another folder, deleting it and renaming it after its title.
+// A note that changes place is written at the new place first; the record in
+// memory takes the new path only after that write succeeded, and the old file
+// is removed last.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+
+#include "store/links.hpp"
+#include "store/text.hpp"
+#include "store/timefmt.hpp"
+#include "store/vault.hpp"
+
+namespace qv {
+
+namespace {
+
+fs::path folder_of(const fs::path& note_path, const fs::path& root) {
+    const fs::path parent = note_path.parent_path();
+    return parent.empty() ? root : parent;
+}
+
+// The stem for a note's new file; a note whose name has no stem would
+// otherwise become a hidden ".md" file that no scan lists.
+std::string stem_for_move(const Note& note) {
+    std::string stem = note.file_stem();
+    if (stem.empty() || stem.front() == '.') stem = file_stem_for_title(stem);
+    return stem;
+}
+
+// True for one or more ASCII digits with an optional leading "+", at most 4294967295.
+bool reads_as_u32(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    std::uint32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+fs::path Vault::create_note(const std::optional<std::string>& folder, const std::vector<std::string>& tags,
+                            std::string_view body) {
+    fs::path relative;
+    if (!folder)
+        relative = sanitize_relative_path(settings.default_folder);
+    else if (!folder->empty())
+        relative = sanitize_relative_path(*folder);
+    // A note created where the scan never looks would vanish at the next scan
+    // (or, under ".trash", count as trashed): such folders give the default
+    // folder, and that the root when it too is such a place.
+    if (!is_listed_folder(relative)) {
+        relative = sanitize_relative_path(settings.default_folder);
+        if (!is_listed_folder(relative)) relative.clear();
+    }
+    const fs::path target = relative.empty() ? root : root / relative;
+    (void)qv::create_directories(target);
+
+    std::string_view first_line = body.substr(0, body.find('\n'));
+    if (!first_line.empty() && first_line.back() == '\r') first_line.remove_suffix(1);
+    std::string title = "Unbenannt";
+    if (starts_with(first_line, "# ")) {
+        const std::string_view rest = trim(first_line.substr(2));
+        if (!rest.empty()) title = std::string(rest);
+    }
+    const fs::path path = unique_note_path(target, file_stem_for_title(title), "md");
+
+    const TimePoint now = Clock::now();
+    Note note = Note::parse(path, body, now, now, false);
+    if (!tags.empty()) frontmatter_set_tags(note.frontmatter, tags);
+    if (settings.add_created_date)
+        frontmatter_set(note.frontmatter, "created", FrontmatterValue::text(format_local(now, "%Y-%m-%d %H:%M")));
+    bool has_tags = false;
+    for (const auto& e : note.frontmatter)
+        if (equals_ignore_ascii_case(e.key, "tags")) has_tags = true;
+    if (!has_tags) note.frontmatter.insert(note.frontmatter.begin(), FrontmatterEntry{"tags", FrontmatterValue::list({})});
+    // Unsaved until the write succeeds, so that a failed first write is retried
+    // by the autosave instead of the note vanishing at the next scan.
+    note.dirty = true;
+    (void)note.save();
+    notes.push_back(std::move(note));
+    return path;
+}
+
+Status Vault::move_to_trash(std::size_t index) {
+    Note& note = notes[index];
+    const fs::path trash = trash_folder();
+    // Already in the trash: trashing again would only lose where it came from.
+    if (note.in_trash || path_within(note.path, trash)) return ok_status();
+    if (Status made = qv::create_directories(trash); !made) return made;
+
+    const fs::path old_folder = folder_of(note.path, root);
+    std::string origin;
+    if (auto rest = relative_within(note.path.parent_path(), root)) origin = path_to_slash_string(*rest);
+
+    Note moved = note;
+    moved.path = unique_note_path(trash, stem_for_move(note), "md");
+    moved.body = rewrite_relative_links(note.body, old_folder, trash);
+    frontmatter_set(moved.frontmatter, "trashed_from", FrontmatterValue::text(origin));
+    moved.in_trash = true;
+    if (Status saved = moved.save(); !saved) return saved;
+
+    (void)::unlink(note.path.c_str());
+    note = std::move(moved);
+    return ok_status();
+}
+
+Result<fs::path> Vault::restore_from_trash(std::size_t index) {
+    const Note& note = notes[index];
+    std::string target = frontmatter_get(note.frontmatter, "trashed_from").value_or(settings.default_folder);
+    // An origin the scan never lists (inside ".trash", a hidden folder, the
+    // image folder, ...) would make the note vanish again: use the default
+    // folder, and the root when that is such a place too.
+    if (!is_listed_folder(sanitize_relative_path(target))) {
+        target = settings.default_folder;
+        if (!is_listed_folder(sanitize_relative_path(target))) target.clear();
+    }
+    Note restored = note;
+    frontmatter_remove(restored.frontmatter, "trashed_from");
+    const fs::path folder = target.empty() ? root : root / sanitize_relative_path(target);
+    if (Status made = qv::create_directories(folder); !made) return Error{made.error()};
+
+    const fs::path old_folder = folder_of(note.path, root);
+    if (same_path(old_folder, folder)) {
+        // Cannot happen for a note that lies in the trash; keep the file as it is.
+        return note.path;
+    }
+    restored.path = unique_note_path(folder, stem_for_move(note), "md");
+    restored.body = rewrite_relative_links(note.body, old_folder, folder);
+    restored.in_trash = false;
+    if (Status saved = restored.save(); !saved) return Error{saved.error()};
+
+    (void)::unlink(note.path.c_str());
+    notes[index] = std::move(restored);
+    return notes[index].path;
+}
+
+Result<fs::path> Vault::move_note_to_folder(std::size_t index, std::string_view folder_text) {
+    const fs::path relative = folder_text.empty() ? fs::path() : sanitize_relative_path(folder_text);
+    if (!is_listed_folder(relative)) return Error{std::string(kInvalidFolderTarget)};
+    const fs::path folder = relative.empty() ? root : root / relative;
+    if (Status made = qv::create_directories(folder); !made) return Error{made.error()};
+
+    const Note& note = notes[index];
+    const fs::path old_folder = folder_of(note.path, root);
+    if (same_path(old_folder, folder)) return note.path;
+
+    Note moved = note;
+    moved.path = unique_note_path(folder, stem_for_move(note), "md");
+    moved.body = rewrite_relative_links(note.body, old_folder, folder);
+    moved.in_trash = false;
+    if (Status saved = moved.save(); !saved) return Error{saved.error()};
+
+    (void)::unlink(note.path.c_str());
+    notes[index] = std::move(moved);
+    return notes[index].path;
+}
+
+void Vault::delete_note(std::size_t index) {
+    (void)::unlink(notes[index].path.c_str());
+    notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::optional<fs::path> Vault::rename_note_to_title(std::size_t index) {
+    Note& note = notes[index];
+    if (!settings.auto_rename_files || note.in_trash) return std::nullopt;
+    std::optional<std::string> title = note.first_heading();
+    if (!title) title = frontmatter_get(note.frontmatter, "title");
+    if (!title) return std::nullopt;
+
+    const std::string stem = file_stem_for_title(*title);
+    const std::string current = note.file_stem();
+    if (stem == current) return std::nullopt;
+    if (starts_with(current, stem) && reads_as_u32(trim(std::string_view(current).substr(stem.size()))))
+        return std::nullopt;
+    const fs::path parent = note.path.parent_path();
+    if (parent.empty()) return std::nullopt;
+
+    const fs::path target = unique_note_path(parent, stem, "md", note.path);
+    if (same_path(target, note.path)) return std::nullopt;
+    if (!rename_noreplace(note.path, target)) return std::nullopt;
+    note.path = target;
+    return target;
+}
+
+}  // namespace qv
