@@ -2,31 +2,329 @@
 
 #include <imgui.h>
 
+#include <cstdlib>
+
+#include "app/fonts.hpp"
+#include "app/keys.hpp"
+#include "app/shortcuts.hpp"
+#include "app/welcome.hpp"
+#include "export/demo.hpp"
+#include "panels/lists.hpp"
+#include "store/text.hpp"
+
 namespace qv {
+
+namespace {
+
+// Set means present with a value that is valid text, the empty value included.
+std::optional<std::string> env_text(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !is_valid_utf8(v)) return std::nullopt;
+    return std::string(v);
+}
+
+}  // namespace
 
 std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
     auto app = std::make_unique<App>();
-    app->now = now;
-    app->last_rescan = now;
-    app->interactive = !startup.screenshot_path.has_value();
-    app->fullscreen = startup.fullscreen;
+    App& a = *app;
+    a.now = now;
+    // 1. Images are decoded by our own texture cache; nothing to register.
+    // 2. Fonts.
+    setup_fonts();
+    // 3. The per-user configuration.
+    a.config = AppConfig::load();
+    // 4. The vault.
+    if (startup.screenshot_path) {
+        if (auto folder = screenshot_vault_folder()) {
+            std::error_code ec;
+            std::filesystem::remove_all(*folder, ec);
+            if (create_sample_vault(*folder)) {
+                auto opened = Vault::open(*folder);
+                if (opened) a.vault = std::move(*opened);
+            }
+        }
+    } else if (a.config.last_vault) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(*a.config.last_vault, ec)) {
+            auto opened = Vault::open(*a.config.last_vault);
+            if (opened) a.vault = std::move(*opened);
+        }
+    }
+    // 5. Environment overrides: in memory only, never written to the settings file.
+    if (a.vault) {
+        if (env_text("QUORVEL_SHOW_PROPERTIES"))
+            override_for_session(a.vault->settings, a.vault->session_overrides, &VaultSettings::frontmatter_collapsed,
+                                 false);
+        if (env_text("QUORVEL_CLEAN_VIEW"))
+            override_for_session(a.vault->settings, a.vault->session_overrides, &VaultSettings::hide_markdown, true);
+    }
+    // 6. Recent vaults.
+    if (!startup.screenshot_path && a.vault) {
+        a.config.add_recent_vault(a.vault->root);
+        a.config.save();
+    }
+    // 7.-8. The record.
+    a.palette = palette_for_theme(a.vault ? a.vault->settings.theme : std::string("light"));
+    if (startup.screenshot_path) {
+        a.screenshot.emplace();
+        a.screenshot->path = std::filesystem::path(*startup.screenshot_path);
+    }
+    a.last_rescan = now;
+    a.interactive = !startup.screenshot_path.has_value();
+    a.fullscreen = startup.fullscreen;
+    // 9. The first note of the list.
+    a.select_first_visible();
+    // 10. A note chosen by title.
+    if (a.vault) {
+        if (auto wanted = env_text("QUORVEL_OPEN_NOTE")) {
+            const std::string needle(trim(*wanted));
+            for (const Note& n : a.vault->notes) {
+                if (n.in_trash) continue;
+                if (n.title().find(needle) != std::string::npos) {
+                    const std::filesystem::path p = n.path;
+                    a.open_note(p);
+                    break;
+                }
+            }
+        }
+    }
     return app;
 }
 
 void App::set_status(std::string text) { status = std::make_pair(std::move(text), now); }
 
+std::optional<std::size_t> App::note_index(const std::filesystem::path& path) const {
+    if (!vault) return std::nullopt;
+    for (std::size_t i = 0; i < vault->notes.size(); ++i)
+        if (same_path(vault->notes[i].path, path)) return i;
+    return std::nullopt;
+}
+
+void App::run_timers(FrameIO& io) {
+    if (!vault) return;
+    std::vector<std::filesystem::path> due;
+    bool pending = false;
+    for (Note& n : vault->notes) {
+        if (n.dirty && !n.last_edit) {
+            (void)n.save();
+        } else if (n.dirty && seconds_between(*n.last_edit, now) > 1.0f) {
+            const auto stamp = n.last_edit;
+            (void)n.save();  // a failure keeps the note dirty: later frames try again
+            n.last_edit = stamp;
+        } else if (!n.dirty && n.last_edit && seconds_between(*n.last_edit, now) > 5.0f) {
+            n.last_edit.reset();
+            due.push_back(n.path);
+        }
+    }
+    // Renaming may reorder nothing but changes paths: look each note up again.
+    for (const auto& p : due)
+        if (auto i = note_index(p)) save_note(*i);
+    for (const Note& n : vault->notes)
+        if (n.last_edit) pending = true;
+    if (pending) io.request_repaint(0.5f);
+}
+
 void App::update(FrameIO& io) {
     now = io.now;
+    // 1. Theme.
+    const std::string wanted = vault ? vault->settings.theme : std::string("light");
+    if (wanted != applied_theme) {
+        palette = palette_for_theme(wanted);
+        applied_theme = wanted;
+        apply_theme_style(palette);
+    }
+    // 2.-3. Autosave and rename timers.
+    run_timers(io);
+    // 4. Rescan.
+    if (whole_seconds_between(last_rescan, now) >= 4) {
+        last_rescan = now;
+        if (vault) vault->rescan();
+        if (editor.open_note_path && !note_index(*editor.open_note_path)) {
+            editor.open_note_path.reset();
+            select_first_visible();
+        }
+    }
+    // 5. Fullscreen keys.
     io.request_repaint(4.0f);
+    const FullscreenKeys fs_keys = read_fullscreen_keys(io);
+    const bool dialog_open = settings_open;
+    // 6. Strg+E: the clean view.
+    if (vault && clean_view_key(io)) {
+        vault->settings.hide_markdown = !vault->settings.hide_markdown;
+        (void)vault->save_settings();
+        set_status(vault->settings.hide_markdown ? "Klare Ansicht: Markdown-Zeichen ausgeblendet (Strg+E)"
+                                                 : "Markdown-Zeichen werden angezeigt (Strg+E)");
+    }
+    // 7. Fullscreen.
+    const bool popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    if (fs_keys.toggle || (fs_keys.escape && fullscreen && !dialog_open && !popup)) {
+        fullscreen = !fullscreen;
+        if (!screenshot) io.fullscreen = fullscreen;
+        if (fullscreen) set_status("Vollbild – Esc oder F11 beendet es");
+    }
+    // 8. Shortcuts.
+    const Shortcuts keys_now = read_shortcuts(io);
+    if (keys_now.new_note) actions.push_back(action::NewNote{});
+    if (keys_now.search) search_visible = true;
+    if (keys_now.bold) actions.push_back(action::Format{{FormatOp::Kind::Bold}});
+    if (keys_now.italic) actions.push_back(action::Format{{FormatOp::Kind::Italic}});
+    if (keys_now.link) actions.push_back(action::Format{{FormatOp::Kind::Link}});
+    if (keys_now.highlight) actions.push_back(action::Format{{FormatOp::Kind::Highlight}});
+    // 9. Dropped files.
+    handle_dropped_files(io.dropped_files);
+    // 10. Panels.
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->Pos);
     ImGui::SetNextWindowSize(vp->Size);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, im_color(palette.editor_bg));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
+    if (!vault) welcome_panel(*this);
     ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    // 13. Toast.
+    if (status) {
+        if (seconds_between(status->second, now) > 3.5f) {
+            status.reset();
+        } else {
+            io.request_repaint(0.3f);
+        }
+    }
+    // 15. Window title.
+    if (vault) {
+        std::string title = "Quorvel:Zovezu — " + vault->settings.name;
+        if (title != window_title) {
+            window_title = title;
+            io.title = std::move(title);
+        }
+    }
+    // 16. Screenshot mode.
+    if (screenshot) screenshot_step(*screenshot, io);
 }
 
-void App::on_exit() {}
+void App::handle_dropped_files(const std::vector<std::string>& paths) {
+    for (const std::string& text : paths) {
+        if (text.empty()) continue;
+        const std::filesystem::path p(text);
+        std::string ext = p.extension().string();
+        if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+        const std::string lower = to_lower(ext);
+        if (lower == "png" || lower == "jpg" || lower == "jpeg" || lower == "gif" || lower == "webp" ||
+            lower == "bmp") {
+            continue;  // image insertion comes with the image support
+        }
+        if (!vault || (!equals_ignore_ascii_case(ext, "md") && !equals_ignore_ascii_case(ext, "markdown"))) continue;
+        const std::string folder_text =
+            selection.kind == ListSelection::Kind::Folder ? selection.text : vault->settings.default_folder;
+        const std::filesystem::path folder = vault->root / sanitize_relative_path(folder_text);
+        // A leading dot would hide the note from every scan.
+        std::string stem = to_valid_utf8(p.stem().string());
+        stem.erase(0, stem.find_first_not_of('.') == std::string::npos ? stem.size() : stem.find_first_not_of('.'));
+        if (stem.empty()) stem = "Import";
+        auto bytes = read_file(p);
+        if (!bytes) continue;
+        if (!qv::create_directories(folder)) continue;
+        const std::filesystem::path target = unique_note_path(folder, stem, "md");
+        if (!write_file_safe(target, *bytes)) continue;
+        vault->rescan();
+        set_status("Importiert: " + stem);
+    }
+}
+
+void App::save_note(std::size_t index) {
+    if (!vault || index >= vault->notes.size()) return;
+    Note& n = vault->notes[index];
+    if (n.dirty) {
+        const Status saved = n.save();
+        if (!saved) {
+            set_status("Speichern fehlgeschlagen: " + saved.error());
+            return;
+        }
+    }
+    const std::filesystem::path old_path = vault->notes[index].path;
+    if (auto renamed = vault->rename_note_to_title(index)) {
+        if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
+        if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;
+    }
+}
+
+void App::open_note(const std::optional<std::filesystem::path>& path) {
+    if (vault && editor.open_note_path) {
+        if (auto i = note_index(*editor.open_note_path)) {
+            if (!path || !same_path(*path, *editor.open_note_path)) save_note(*i);
+        }
+    }
+    selected_note_path = path;
+    editor.open_note_path = path;
+    ++editor.editor_generation;
+    editor.focused_block.reset();
+    editor.focus_request.reset();
+    editor.mermaid_edit.reset();
+    editor.new_tag_text.clear();
+    editor.tag_edit.reset();
+    load_editor_blocks();
+}
+
+void App::select_first_visible() {
+    const std::vector<std::size_t> list = visible_notes(*this);
+    if (!list.empty() && vault) {
+        const std::filesystem::path p = vault->notes[list.front()].path;
+        open_note(p);
+    } else {
+        open_note(std::nullopt);
+    }
+}
+
+void App::replace_note_path(const std::filesystem::path& old_path, const std::filesystem::path& new_path) {
+    if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = new_path;
+    if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = new_path;
+}
+
+void App::open_vault(const std::filesystem::path& folder) {
+    if (vault && editor.open_note_path)
+        if (auto i = note_index(*editor.open_note_path)) save_note(*i);
+    // The old vault is dropped only once every edit is on disk: a note that
+    // cannot be written keeps the old vault open, with its edits.
+    if (vault) {
+        for (Note& n : vault->notes) {
+            if (!n.dirty) continue;
+            const Status saved = n.save();
+            if (!saved) {
+                set_status("Speichern fehlgeschlagen: " + saved.error());
+                return;
+            }
+        }
+    }
+    auto opened = Vault::open(folder);
+    if (!opened) {
+        set_status("Vault konnte nicht geöffnet werden: " + opened.error());
+        return;
+    }
+    if (interactive) {
+        config.add_recent_vault(opened->root);
+        config.save();
+    }
+    const std::string name = opened->settings.name;
+    vault = std::move(*opened);
+    selection = ListSelection::all_notes();
+    editor = EditorState{};
+    // Dialogs belong to the vault they were opened in.
+    settings_open = false;
+    applied_theme.clear();
+    select_first_visible();
+    set_status("Vault „" + name + "“ geöffnet");
+}
+
+void App::on_exit() {
+    if (!vault) return;
+    if (editor.open_note_path)
+        if (auto i = note_index(*editor.open_note_path)) save_note(*i);
+    for (Note& n : vault->notes)
+        if (n.dirty) (void)n.save();
+}
 
 }  // namespace qv

@@ -1,12 +1,21 @@
 #pragma once
 // The one application record, rebuilt into the interface every frame.
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/actions.hpp"
 #include "app/frame_io.hpp"
+#include "app/platform_services.hpp"
+#include "app/screenshot.hpp"
+#include "app/theme.hpp"
+#include "editor/model/blocks.hpp"
+#include "store/settings.hpp"
+#include "store/vault.hpp"
 
 namespace qv {
 
@@ -16,11 +25,19 @@ struct AppStartup {
 };
 
 struct App final : FrameHandler {
+    EditorState editor;
+    ListSelection selection;
+    AppConfig config;
     std::string applied_theme;
     std::string search_query;
+    std::vector<Action> actions;
     std::string window_title;
+    std::optional<Vault> vault;
+    std::optional<std::filesystem::path> selected_note_path;
     std::optional<std::pair<std::string, MonoTime>> status;
+    std::optional<ScreenshotState> screenshot;
     MonoTime last_rescan{};
+    ThemePalette palette;
     bool search_visible = false;
     bool toolbar_visible = true;
     bool info_visible = false;
@@ -28,14 +45,37 @@ struct App final : FrameHandler {
     bool interactive = true;
     bool fullscreen = false;
 
+    // Dialogs, clipboard images and the file manager (fakes in tests).
+    PlatformServices platform;
+
     // The clock of the frame being run (the window's, or a test's).
     MonoTime now{};
 
+    // Builds the record: configuration, the vault (the last one, or the sample
+    // vault in screenshot mode), the environment overrides and the first note.
     static std::unique_ptr<App> create(const AppStartup& startup, MonoTime now);
 
     void update(FrameIO& io) override;
     void on_exit() override;
     void set_status(std::string text);
+
+    // Opening and saving.
+    void save_note(std::size_t index);
+    void open_note(const std::optional<std::filesystem::path>& path);
+    void select_first_visible();
+    void replace_note_path(const std::filesystem::path& old_path, const std::filesystem::path& new_path);
+    void open_vault(const std::filesystem::path& folder);
+
+    // The editor's blocks and the open note kept in step.
+    void load_editor_blocks();
+    void sync_editor_blocks();
+
+    // The note with this path in the open vault.
+    std::optional<std::size_t> note_index(const std::filesystem::path& path) const;
+
+private:
+    void run_timers(FrameIO& io);
+    void handle_dropped_files(const std::vector<std::string>& paths);
 };
 
 }  // namespace qv

@@ -4,9 +4,12 @@
 // and the headless harness fill the same record.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "store/image_codec.hpp"
 
 namespace qv {
 
@@ -26,11 +29,6 @@ struct KeyPress {
     bool alt = false;
 };
 
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // 8-bit RGBA, rows top to bottom
-};
 
 struct FrameIO {
     // In
@@ -38,14 +36,15 @@ struct FrameIO {
     std::vector<KeyPress> key_presses;       // presses delivered this frame, in order
     bool paste_event = false;                // a paste arrived this frame
     std::vector<std::string> dropped_files;  // paths dropped onto the window this frame
-    std::optional<RgbaImage> screenshot;     // the image asked for in an earlier frame
     bool popup_open = false;                 // filled in by the app from the toolkit
 
     // Out
     std::optional<float> repaint_within;  // seconds; the smallest request wins
     std::optional<std::string> title;
     std::optional<bool> fullscreen;
-    bool want_screenshot = false;
+    // Asks for an image of the window once this frame is drawn; the window hands
+    // the premultiplied RGBA pixels to the callback and runs another frame.
+    std::function<void(RgbaImage)> screenshot_request;
     bool close = false;
 
     void request_repaint(float seconds) {

@@ -72,4 +72,31 @@ Result<RgbaImage> decode_image_rgba(std::string_view bytes) {
     return img;
 }
 
+Result<std::string> encode_image_for_extension(const RgbaImage& image, std::string_view extension) {
+    std::string ext;
+    for (char c : extension) ext += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    if (w <= 0 || h <= 0 || image.pixels.size() != static_cast<std::size_t>(w) * h * 4) return Error{"empty image"};
+    if (ext == "png") return encode_png_rgba(image);
+    std::string out;
+    int ok = 0;
+    if (ext == "jpg" || ext == "jpeg") {
+        // JPEG has no alpha channel.
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+        for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i)
+            for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = image.pixels[i * 4 + c];
+        ok = stbi_write_jpg_to_func(append_to_string, &out, w, h, 3, rgb.data(), 92);
+    } else if (ext == "bmp") {
+        ok = stbi_write_bmp_to_func(append_to_string, &out, w, h, 4, image.pixels.data());
+    } else if (ext == "tga") {
+        ok = stbi_write_tga_to_func(append_to_string, &out, w, h, 4, image.pixels.data());
+    } else {
+        return Error{ext.empty() ? std::string("no image format: the file name has no extension")
+                                 : "no image format for the extension \"" + ext + "\""};
+    }
+    if (!ok) return Error{"the image could not be encoded"};
+    return out;
+}
+
 }  // namespace qv

@@ -23,4 +23,8 @@ Result<std::string> encode_png_rgba(const RgbaImage& image);
 
 Result<RgbaImage> decode_image_rgba(std::string_view bytes);
 
+// Encodes 8-bit RGBA pixels in the format a file extension names ("png",
+// "jpg"/"jpeg" without alpha, "bmp", "tga"; any letter case, with or without the dot).
+Result<std::string> encode_image_for_extension(const RgbaImage& image, std::string_view extension);
+
 }  // namespace qv

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/icon.hpp"
 #include "app/launch.hpp"
+#include "app/platform/desktop_services.hpp"
 #include "app/platform/window.hpp"
 #include "store/settings.hpp"
 
@@ -21,8 +23,10 @@ int main(int argc, char** argv) {
         config.save();
     }
 
+    const qv::RgbaImage icon = qv::icon_rgba();
     qv::WindowOptions win;
     win.title = "Quorvel:Zovezu";
+    win.icon = &icon;
     win.fullscreen = launch.fullscreen && !launch.screenshot_path;
     win.screenshot_mode = launch.screenshot_path.has_value();
 
@@ -30,7 +34,9 @@ int main(int argc, char** argv) {
         qv::AppStartup startup;
         startup.screenshot_path = launch.screenshot_path;
         startup.fullscreen = launch.fullscreen;
-        return qv::App::create(startup, qv::MonoClock::now());
+        auto app = qv::App::create(startup, qv::MonoClock::now());
+        app->platform = qv::desktop_services();
+        return app;
     });
     if (error) {
         std::fprintf(stderr, "Error: %s\n", error->c_str());

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -31,10 +32,6 @@ struct WindowState {
     std::vector<std::string> dropped;
     bool fullscreen = false;
     int windowed_x = 0, windowed_y = 0, windowed_w = 0, windowed_h = 0;
-    // The screenshot slot: the frame that reads the pixels fills it, the next
-    // frame hands it to the application.
-    std::mutex shot_lock;
-    std::optional<RgbaImage> shot;
 };
 
 WindowState* state_of(GLFWwindow* w) { return static_cast<WindowState*>(glfwGetWindowUserPointer(w)); }
@@ -94,7 +91,15 @@ void on_drop(GLFWwindow* w, int count, const char** paths) {
 }
 
 const char* get_clipboard(void* user) { return glfwGetClipboardString(static_cast<GLFWwindow*>(user)); }
-void set_clipboard(void* user, const char* text) { glfwSetClipboardString(static_cast<GLFWwindow*>(user), text); }
+std::atomic<unsigned long> g_clipboard_owner{0};
+
+void set_clipboard(void* user, const char* text) {
+    glfwSetClipboardString(static_cast<GLFWwindow*>(user), text);
+    // GLFW serves the selection from a hidden window of its own: remember it,
+    // so a clipboard image read never waits for us.
+    if (Display* dpy = glfwGetX11Display())
+        g_clipboard_owner = XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False));
+}
 
 // Asks the window manager to keep the window below all others.
 void keep_below(GLFWwindow* w) {
@@ -133,8 +138,8 @@ void set_fullscreen(GLFWwindow* w, WindowState& st, bool on) {
 
 RgbaImage read_back_buffer(int width, int height) {
     RgbaImage img;
-    img.width = width;
-    img.height = height;
+    img.width = static_cast<std::uint32_t>(width);
+    img.height = static_cast<std::uint32_t>(height);
     img.pixels.resize(static_cast<std::size_t>(width) * height * 4);
     std::vector<std::uint8_t> rows(img.pixels.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -147,6 +152,8 @@ RgbaImage read_back_buffer(int width, int height) {
 }
 
 }  // namespace
+
+unsigned long own_clipboard_window() { return g_clipboard_owner; }
 
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create) {
@@ -171,7 +178,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwSetWindowUserPointer(window, &st);
     glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon && options.icon->width > 0) {
-        GLFWimage img{options.icon->width, options.icon->height,
+        GLFWimage img{static_cast<int>(options.icon->width), static_cast<int>(options.icon->height),
                       const_cast<unsigned char*>(options.icon->pixels.data())};
         glfwSetWindowIcon(window, 1, &img);
     }
@@ -223,13 +230,6 @@ std::optional<std::string> run_window(const WindowOptions& options,
         frame.now = MonoClock::now();
         more_input = st.input.feed_frame(io, frame);
         frame.dropped_files.swap(st.dropped);
-        {
-            std::lock_guard<std::mutex> lock(st.shot_lock);
-            if (st.shot) {
-                frame.screenshot = std::move(st.shot);
-                st.shot.reset();
-            }
-        }
 
         int w, h, fw, fh;
         glfwGetWindowSize(window, &w, &h);
@@ -250,10 +250,10 @@ std::optional<std::string> run_window(const WindowOptions& options,
         glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (frame.want_screenshot) {
-            RgbaImage img = read_back_buffer(fw, fh);
-            std::lock_guard<std::mutex> lock(st.shot_lock);
-            st.shot = std::move(img);
+        if (frame.screenshot_request) {
+            // Read before the swap, while the back buffer holds this frame.
+            frame.screenshot_request(read_back_buffer(fw, fh));
+            extra_frames = std::max(extra_frames, 1);
         }
         glfwSwapBuffers(window);
 
@@ -261,8 +261,6 @@ std::optional<std::string> run_window(const WindowOptions& options,
         if (frame.fullscreen) set_fullscreen(window, st, *frame.fullscreen);
         if (frame.close) glfwSetWindowShouldClose(window, GLFW_TRUE);
         wait = frame.repaint_within.value_or(4.0f);
-        // A screenshot waits for the next frame; ImGui may want more frames too.
-        if (frame.want_screenshot || st.shot) extra_frames = std::max(extra_frames, 1);
     }
 
     app->on_exit();

@@ -27,4 +27,8 @@ struct WindowOptions {
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create);
 
+// The X11 window through which this program last took the clipboard (0 when
+// it never did).
+unsigned long own_clipboard_window();
+
 }  // namespace qv

@@ -1,0 +1,41 @@
+// Diagram renders at display scale 2, as the editor does them on the UI
+// thread: the sample vault's diagrams and a 100-node flowchart.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "editor/mermaid/mermaid.hpp"
+#include "samples.hpp"
+
+namespace {
+
+qv::MermaidColors colors() { return {{255, 255, 255, 255}, {0x33, 0x33, 0x33, 255}, {0, 0, 255, 255}, false}; }
+
+void render(benchmark::State& state, const std::string& source) {
+    qv::render_mermaid(source, colors(), 2.0f);  // warm: fonts and Graphviz set up once per process
+    for (auto _ : state) {
+        auto r = qv::render_mermaid(source, colors(), 2.0f);
+        if (!r.ok()) state.SkipWithError(r.error().c_str());
+        benchmark::DoNotOptimize(r);
+    }
+}
+
+std::string big_flowchart() {
+    std::string s = "flowchart TD\n";
+    for (int i = 0; i < 100; ++i) {
+        s += "    n" + std::to_string(i) + "[Schritt " + std::to_string(i) + "]";
+        if (i > 0) s += " --> n" + std::to_string((i - 1) / 2 * 2 / 2);
+        s += "\n";
+        if (i % 10 == 9) s += "    n" + std::to_string(i) + " -->|zurück| n" + std::to_string(i - 7) + "\n";
+    }
+    return s;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(render, A_koffein, qv::samples::koffein)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, B_einfach, qv::samples::einfach)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, C_ablauf, qv::samples::ablauf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, D_sequenz, qv::samples::sequenz)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, E_torte, qv::samples::torte)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, flowchart_100_nodes, big_flowchart())->Unit(benchmark::kMillisecond);

@@ -1,0 +1,2 @@
+#pragma once
+namespace qv { void setup_fonts(); }

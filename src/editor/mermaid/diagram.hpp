@@ -1,0 +1,30 @@
+#pragma once
+// Mermaid source to SVG text: recognise the diagram type and hand the source
+// to that type's parser and drawer.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/mermaid/theme.hpp"
+#include "store/result.hpp"
+
+namespace qv {
+
+Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& theme);
+
+// One source line with its 1-based number, comments and blank lines removed.
+struct SourceLine {
+    int number = 0;
+    std::string text;  // trimmed
+};
+std::vector<SourceLine> source_lines(std::string_view source);
+
+// "Zeile N: what"
+Error syntax_error(int line, std::string_view what);
+
+// Per-type entry points: lines[0] is the header line.
+Result<std::string> flowchart_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+
+}  // namespace qv

@@ -1,0 +1,63 @@
+#pragma once
+// Layout of node-and-edge diagrams with Graphviz's dot. Only sizes and numbers
+// reach Graphviz: nodes are fixed-size boxes, edge labels fixed-size boxes of
+// their own, clusters carry a fixed-size title space.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/mermaid/svg_writer.hpp"
+#include "store/result.hpp"
+
+namespace qv {
+
+enum class LayoutShape { Box, Diamond, Circle, Ellipse, Hexagon, Parallelogram, Trapezium, InvTrapezium };
+enum class RankDir { TB, BT, LR, RL };
+
+struct LayoutNode {
+    double width = 0, height = 0;
+    LayoutShape shape = LayoutShape::Box;
+    int cluster = -1;  // index into clusters, or -1
+};
+
+struct LayoutEdge {
+    std::size_t from = 0, to = 0;
+    double label_width = 0, label_height = 0;  // 0 × 0: no label
+    int min_len = 1;
+    bool constraint = true;
+};
+
+struct LayoutCluster {
+    int parent = -1;
+    double title_width = 0, title_height = 0;
+};
+
+struct LayoutGraph {
+    RankDir dir = RankDir::TB;
+    double node_sep = 50, rank_sep = 50;
+    std::vector<LayoutNode> nodes;
+    std::vector<LayoutEdge> edges;
+    std::vector<LayoutCluster> clusters;
+};
+
+struct NodePlace {
+    double cx = 0, cy = 0, width = 0, height = 0;
+};
+struct EdgePlace {
+    std::vector<Point> points;           // cubic Bézier: start, then triples; in SVG coordinates
+    std::optional<Point> label_center;   // where the label box sits
+};
+struct ClusterPlace {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+struct GraphPlacement {
+    double width = 0, height = 0;  // bounding box from (0, 0)
+    std::vector<NodePlace> nodes;
+    std::vector<EdgePlace> edges;
+    std::vector<ClusterPlace> clusters;
+};
+
+Result<GraphPlacement> layout_graph(const LayoutGraph& graph);
+
+}  // namespace qv

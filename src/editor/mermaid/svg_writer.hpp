@@ -1,0 +1,52 @@
+#pragma once
+// A small SVG writer. Every text and attribute value is XML-escaped; nothing
+// written here refers to anything outside the document.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/mermaid/theme.hpp"
+
+namespace qv {
+
+std::string xml_escape(std::string_view s);
+std::string svg_num(double v);
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+enum class TextAnchor { Start, Middle, End };
+
+struct SvgWriter {
+    const MermaidTheme* theme = nullptr;
+    std::string body;  // everything inside the root element
+    std::string defs;
+
+    // A shape element with free attributes: `attrs` are (name, value) pairs, values escaped here.
+    void element(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string>> attrs);
+    void rect(double x, double y, double w, double h, std::string_view fill, std::string_view stroke,
+              double stroke_width = 1, double rx = 0, std::string_view extra_style = {});
+    void line(double x1, double y1, double x2, double y2, std::string_view stroke, double width = 1,
+              std::string_view dash = {});
+    void path(std::string_view d, std::string_view fill, std::string_view stroke, double width = 1,
+              std::string_view dash = {}, std::string_view extra = {});
+    void polygon(const std::vector<Point>& pts, std::string_view fill, std::string_view stroke, double width = 1,
+                 std::string_view extra_style = {});
+    void circle(double cx, double cy, double r, std::string_view fill, std::string_view stroke, double width = 1,
+                std::string_view extra_style = {});
+    // Lines of text, centred vertically on `cy`, placed by their baselines.
+    void text(double x, double cy, const std::vector<std::string>& lines, double px, std::string_view color,
+              TextAnchor anchor = TextAnchor::Middle, bool bold = false, double line_height = 0);
+
+    // The whole document: size, background, font family.
+    std::string finish(double width, double height) const;
+};
+
+// A path string from a list of cubic Bézier points (first point, then triples).
+std::string bezier_path(const std::vector<Point>& pts);
+
+// Splits a label at "<br>" forms and line breaks.
+std::vector<std::string> label_lines(std::string_view label);
+
+}  // namespace qv

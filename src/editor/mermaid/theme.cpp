@@ -1,0 +1,51 @@
+#include "editor/mermaid/theme.hpp"
+
+namespace qv {
+
+MermaidTheme mermaid_default_theme() {
+    MermaidTheme t;
+    t.pie_colors = {"#ECECFF", "#ffffde", "#b5ff20", "#b9b9ff", "#ffff78", "#d7ff8c",
+                    "#8080ff", "#ffff2b", "#a5e600", "#5252ff", "#dede00", "#6b9900"};
+    return t;
+}
+
+MermaidTheme mermaid_dark_theme() {
+    MermaidTheme t;
+    t.dark = true;
+    t.background = "#333333";
+    t.text_color = "#cccccc";
+    t.primary_text_color = "#cccccc";
+    t.node_fill = "#1f2020";
+    t.node_stroke = "#cccccc";
+    t.line_color = "#d3d3d3";
+    t.edge_label_bg = "#585858";
+    t.edge_label_opacity = 0.8;
+    t.cluster_fill = "#303030";
+    t.cluster_stroke = "#cccccc";
+    t.note_fill = "#2e2e45";
+    t.note_stroke = "#cccccc";
+    t.note_text = "#cccccc";
+    t.actor_text = "#cccccc";
+    t.activation_fill = "#4a4a4a";
+    t.activation_stroke = "#cccccc";
+    t.frame_label_fill = "#1f2020";
+    t.pie_stroke = "#000000";
+    t.pie_colors = {"#0b0000", "#5a1d46", "#3e4c54", "#1f2a63", "#6b5a1d", "#1d6b48",
+                    "#632a1f", "#4f1d6b", "#1d5a6b", "#6b1d2e", "#3f6b1d", "#6b4a1d"};
+    t.grid_color = "#555555";
+    t.section_fills[0] = "#3a3a52";
+    t.section_fills[1] = "#333333";
+    t.task_fill = "#6f76c9";
+    t.task_stroke = "#cccccc";
+    t.done_fill = "#707070";
+    t.done_stroke = "#aaaaaa";
+    t.active_fill = "#4b508f";
+    t.active_stroke = "#cccccc";
+    t.crit_fill = "#b03a3a";
+    t.crit_stroke = "#ff8888";
+    t.task_text = "#ffffff";
+    t.task_text_outside = "#cccccc";
+    return t;
+}
+
+}  // namespace qv

@@ -1,0 +1,44 @@
+#pragma once
+// The renderer's two themes: Mermaid's default (light) and dark looks.
+#include <string>
+#include <vector>
+
+namespace qv {
+
+struct MermaidTheme {
+    bool dark = false;
+    std::string font_family = "Segoe UI, Helvetica, Arial, sans-serif";
+    double font_size = 16;
+    std::string background = "#ffffff";
+    std::string text_color = "#333333";          // free text: titles, message and edge labels
+    std::string primary_text_color = "#333333";  // text inside nodes and boxes
+    std::string node_fill = "#ECECFF";
+    std::string node_stroke = "#9370DB";
+    std::string line_color = "#333333";
+    std::string edge_label_bg = "#e8e8e8";
+    double edge_label_opacity = 0.8;
+    std::string cluster_fill = "#ffffde";
+    std::string cluster_stroke = "#aaaa33";
+    std::string note_fill = "#fff5ad";
+    std::string note_stroke = "#aaaa33";
+    std::string note_text = "#333333";
+    std::string actor_text = "#000000";
+    std::string activation_fill = "#f4f4f4";
+    std::string activation_stroke = "#666666";
+    std::string frame_label_fill = "#ECECFF";  // the tag of loop / alt boxes
+    std::string pie_stroke = "#000000";
+    std::vector<std::string> pie_colors;
+    // gantt
+    std::string grid_color = "#dddddd";
+    std::string section_fills[2] = {"#EAEAFF", "#FFFFFF"};
+    std::string task_fill = "#8a90dd", task_stroke = "#534fbc";
+    std::string done_fill = "#d3d3d3", done_stroke = "#808080";
+    std::string active_fill = "#bfc7ff", active_stroke = "#534fbc";
+    std::string crit_fill = "#ff8888", crit_stroke = "#ff0000";
+    std::string task_text = "#ffffff", task_text_outside = "#000000";
+};
+
+MermaidTheme mermaid_default_theme();
+MermaidTheme mermaid_dark_theme();
+
+}  // namespace qv

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/keys.hpp"
+#include "app_fixture.hpp"
+
+using namespace qv;
+
+TEST(AppStart, WithoutVaultUsesLightPaletteAndWelcome) {
+    AppFixture f;
+    App& app = f.start(false);
+    EXPECT_FALSE(app.vault);
+    EXPECT_EQ(app.palette.id, "light");
+    f.frame();
+    EXPECT_EQ(app.applied_theme, "light");
+    EXPECT_FALSE(f.ui.last().title);  // without a vault no title is sent
+}
+
+TEST(AppStart, OpensLastVaultAndFirstNote) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# Alpha\n");
+    App& app = f.start();
+    ASSERT_TRUE(app.vault);
+    ASSERT_TRUE(app.editor.open_note_path);
+    EXPECT_EQ(app.editor.editor_generation, 1u);
+    f.frame();
+    ASSERT_TRUE(f.ui.last().title);
+    EXPECT_EQ(*f.ui.last().title, "Quorvel:Zovezu — " + app.vault->settings.name);
+    f.frame();
+    EXPECT_FALSE(f.ui.last().title);  // sent only when it changes
+}
+
+TEST(AppStart, EnvironmentOverridesStayInMemory) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# Alpha\n");
+    setenv("QUORVEL_CLEAN_VIEW", "", 1);
+    setenv("QUORVEL_SHOW_PROPERTIES", "1", 1);
+    App& app = f.start();
+    ASSERT_TRUE(app.vault);
+    EXPECT_TRUE(app.vault->settings.hide_markdown);
+    EXPECT_FALSE(app.vault->settings.frontmatter_collapsed);
+    // A later save of another setting does not write the overrides.
+    app.vault->settings.sort_by = "title";
+    ASSERT_TRUE(app.vault->save_settings());
+    const auto stored = parse_vault_settings(*read_file(f.vault_root() / ".quorvel" / "settings.json"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->sort_by, "title");
+    EXPECT_FALSE(stored->hide_markdown);
+    EXPECT_TRUE(stored->frontmatter_collapsed);
+}
+
+TEST(AppStart, OpenNoteByTitleSkipsTrash) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# Alpha\n");
+    f.write_note("Notizen/b.md", "# Beta\n");
+    f.write_note(".trash/c.md", "# Gamma\n");
+    setenv("QUORVEL_OPEN_NOTE", "  Gam ", 1);
+    App& app = f.start();
+    ASSERT_TRUE(app.editor.open_note_path);
+    EXPECT_NE(app.editor.open_note_path->filename(), "c.md");
+    setenv("QUORVEL_OPEN_NOTE", "Beta", 1);
+    AppFixture g;
+    g.write_note("Notizen/a.md", "# Alpha\n");
+    g.write_note("Notizen/b.md", "# Beta\n");
+    App& app2 = g.start();
+    ASSERT_TRUE(app2.editor.open_note_path);
+    EXPECT_EQ(app2.editor.open_note_path->filename(), "b.md");
+}
+
+TEST(AppTimers, SavesAfterOneSecondAndRenamesAfterFive) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/alt.md", "# Alt\n");
+    App& app = f.start();
+    ASSERT_TRUE(app.editor.open_note_path);
+    auto i = app.note_index(*app.editor.open_note_path);
+    ASSERT_TRUE(i);
+    Note& n = app.vault->notes[*i];
+    n.body = "# Neuer Titel\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    f.after(0.5f);
+    EXPECT_EQ(*read_file(p), "# Alt\n");
+    EXPECT_EQ(f.ui.last().repaint_within.value_or(99), 0.5f);
+    f.after(0.6f);
+    EXPECT_EQ(*read_file(p), "# Neuer Titel\n");
+    EXPECT_TRUE(app.vault->notes[*app.note_index(p)].last_edit);  // the rename timer keeps running
+    f.after(4.0f);
+    const auto renamed = f.vault_root() / "Notizen" / "Neuer Titel.md";
+    EXPECT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_FALSE(std::filesystem::exists(p));
+    ASSERT_TRUE(app.editor.open_note_path);
+    EXPECT_TRUE(same_path(*app.editor.open_note_path, renamed));
+    EXPECT_TRUE(same_path(*app.selected_note_path, renamed));
+}
+
+TEST(AppTimers, CleanViewKeyAndToast) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# Alpha\n");
+    App& app = f.start();
+    f.ui.tap(keys::E, keys::ModCtrl | keys::ModShift);
+    f.ui.frames_until_idle(app);
+    EXPECT_FALSE(app.vault->settings.hide_markdown);
+    f.ui.tap(keys::E, keys::ModCtrl);
+    f.ui.frames_until_idle(app);
+    EXPECT_TRUE(app.vault->settings.hide_markdown);
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->first, "Klare Ansicht: Markdown-Zeichen ausgeblendet (Strg+E)");
+    EXPECT_EQ(f.ui.last().repaint_within.value_or(99), 0.3f);
+    f.after(3.6f);
+    EXPECT_FALSE(app.status);
+}
+
+TEST(AppTimers, FullscreenKeys) {
+    AppFixture f;
+    App& app = f.start(false);
+    f.ui.tap(keys::F11);
+    f.ui.frames_until_idle(app);
+    EXPECT_TRUE(app.fullscreen);
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->first, "Vollbild – Esc oder F11 beendet es");
+    f.ui.tap(keys::Escape);
+    f.ui.frames_until_idle(app);
+    EXPECT_FALSE(app.fullscreen);
+    f.ui.tap(keys::F, keys::ModCtrl | keys::ModShift);
+    f.ui.frames_until_idle(app);
+    EXPECT_TRUE(app.fullscreen);
+    app.settings_open = true;  // a dialog keeps Escape for itself
+    f.ui.tap(keys::Escape);
+    f.ui.frames_until_idle(app);
+    EXPECT_TRUE(app.fullscreen);
+}
+
+TEST(AppTimers, RescanClosesNoteWhoseFileWent) {
+    AppFixture f;
+    const auto a = f.write_note("Notizen/a.md", "# Alpha\n");
+    f.write_note("Notizen/b.md", "# Beta\n");
+    App& app = f.start();
+    ASSERT_TRUE(app.editor.open_note_path);
+    const auto opened = *app.editor.open_note_path;
+    std::filesystem::remove(opened);
+    f.after(3.0f);
+    EXPECT_TRUE(same_path(*app.editor.open_note_path, opened));
+    f.after(1.1f);
+    ASSERT_TRUE(app.editor.open_note_path);
+    EXPECT_FALSE(same_path(*app.editor.open_note_path, opened));
+    (void)a;
+}
+
+TEST(AppDrops, MarkdownImportedImagesAndOthersNot) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# Alpha\n");
+    App& app = f.start();
+    const auto src = f.dir.path() / "Notiz.MD";
+    write_file_safe(src, "# Importiert\n");
+    write_file_safe(f.dir.path() / "liste.txt", "x");
+    f.ui.drops = {src.string(), (f.dir.path() / "liste.txt").string()};
+    f.frame();
+    EXPECT_EQ(*read_file(f.vault_root() / "Notizen" / "Notiz.md"), "# Importiert\n");
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->first, "Importiert: Notiz");
+    f.ui.drops = {src.string()};
+    f.frame();
+    EXPECT_EQ(*read_file(f.vault_root() / "Notizen" / "Notiz 1.md"), "# Importiert\n");
+    EXPECT_FALSE(std::filesystem::exists(f.vault_root() / "Notizen" / "liste.md"));
+}
+
+TEST(AppExit, SavesEveryChangedNoteAndRenamesOnlyTheOpenOne) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# A\n");
+    f.write_note("Notizen/b.md", "# B\n");
+    App& app = f.start();
+    for (Note& n : app.vault->notes) {
+        n.body = "# " + n.path.stem().string() + " neu\n";
+        n.dirty = true;
+    }
+    const auto open = *app.editor.open_note_path;
+    app.on_exit();
+    int renamed = 0, kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(f.vault_root() / "Notizen")) {
+        const auto text = *read_file(e.path());
+        EXPECT_NE(text.find(" neu"), std::string::npos) << e.path();
+        if (e.path().stem().string().find("neu") != std::string::npos) ++renamed; else ++kept;
+    }
+    EXPECT_EQ(renamed, 1);
+    EXPECT_EQ(kept, 1);
+    (void)open;
+}
+
+namespace {
+ino_t inode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    return st.st_ino;
+}
+Note& open_note_of(App& app) { return app.vault->notes[*app.note_index(*app.editor.open_note_path)]; }
+}  // namespace
+
+TEST(AppTimers, WritesOnceThenRenamesWithoutSecondWrite) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/Entwurf.md", "# Entwurf\n");
+    App& app = f.start();
+    Note& n = open_note_of(app);
+    n.body = "# Einkauf\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    f.ui.advance(0.9f - 1.0f / 60.0f);
+    f.frame();
+    EXPECT_EQ(*read_file(p), "# Entwurf\n");
+    f.ui.advance(0.2f);
+    f.frame();
+    EXPECT_EQ(*read_file(p), "# Einkauf\n");
+    const auto ino = inode_of(p);
+    const auto mtime = std::filesystem::last_write_time(p);
+    f.ui.advance(4.0f);
+    f.frame();
+    const auto renamed = f.vault_root() / "Notizen" / "Einkauf.md";
+    ASSERT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_EQ(inode_of(renamed), ino);
+    EXPECT_EQ(std::filesystem::last_write_time(renamed), mtime);
+}
+
+TEST(AppTimers, TwoNotesDueInOneFrameAreBothRenamed) {
+    AppFixture f;
+    f.write_note("Notizen/x.md", "# X\n");
+    f.write_note("Notizen/y.md", "# Y\n");
+    App& app = f.start();
+    for (Note& n : app.vault->notes) {
+        n.body = "# Neu " + n.path.stem().string() + "\n";
+        n.dirty = true;
+        n.last_edit = f.ui.now();
+    }
+    f.after(1.1f);
+    f.after(4.0f);
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Neu x.md"));
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Neu y.md"));
+}
+
+TEST(AppTimers, UnwritableNoteStaysDirtyIsRetriedAndNeverRenamed) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/fest.md", "# Fest\n");
+    App& app = f.start();
+    Note& n = open_note_of(app);
+    n.body = "# Anders\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    // A folder where the file was: every write fails, whatever the user's rights.
+    std::filesystem::remove(p);
+    std::filesystem::create_directory(p);
+    for (int i = 0; i < 8; ++i) f.after(1.0f);
+    Note& again = open_note_of(app);
+    EXPECT_TRUE(again.dirty);
+    EXPECT_TRUE(again.last_edit);
+    EXPECT_EQ(again.body, "# Anders\n");
+    EXPECT_FALSE(std::filesystem::exists(f.vault_root() / "Notizen" / "Anders.md"));
+    // Once the place is free again the next frame writes it.
+    std::filesystem::remove(p);
+    f.after(0.1f);
+    EXPECT_EQ(*read_file(p), "# Anders\n");
+}
+
+TEST(AppNotes, SwitchingSavesAndRenamesTheNoteLeft) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# A\n");
+    f.write_note("Notizen/b.md", "# B\n");
+    App& app = f.start();
+    const auto first = *app.editor.open_note_path;
+    Note& n = open_note_of(app);
+    n.body = "# Umbenannt\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    std::filesystem::path other;
+    for (const Note& x : app.vault->notes)
+        if (!same_path(x.path, first)) other = x.path;
+    const auto gen = app.editor.editor_generation;
+    app.open_note(other);
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Umbenannt.md"));
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_EQ(app.editor.editor_generation, gen + 1);
+    // Opening the open note again saves nothing but rebuilds the editor.
+    app.open_note(other);
+    EXPECT_EQ(app.editor.editor_generation, gen + 2);
+}
+
+TEST(AppNotes, OpenVaultKeepsOldVaultWhenASaveFails) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/a.md", "# A\n");
+    App& app = f.start();
+    Note& n = open_note_of(app);
+    const auto old_root = app.vault->root;
+    app.editor.open_note_path.reset();  // only the dirty-note pass is tested here
+    n.body = "# A geändert\n";
+    n.dirty = true;
+    std::filesystem::remove(p);
+    std::filesystem::create_directory(p);
+    const auto other = f.dir.path() / "anderer";
+    app.open_vault(other);
+    EXPECT_EQ(app.vault->root, old_root);
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->first.rfind("Speichern fehlgeschlagen: ", 0), 0u);
+    std::filesystem::remove(p);
+    app.open_vault(other);
+    EXPECT_EQ(app.vault->root, other);
+    EXPECT_EQ(*read_file(p), "# A geändert\n");
+    EXPECT_FALSE(app.settings_open);
+    EXPECT_EQ(app.status->first, "Vault „" + app.vault->settings.name + "“ geöffnet");
+}
+
+TEST(AppDrops, LeadingDotsAreStripped) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# Alpha\n");
+    App& app = f.start();
+    const auto src = f.dir.path() / ".entwurf.md";
+    const auto dots = f.dir.path() / "...md";
+    write_file_safe(src, "x");
+    write_file_safe(dots, "y");
+    f.ui.drops = {src.string(), dots.string()};
+    f.frame();
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "entwurf.md"));
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Import.md"));
+    (void)app;
+}

@@ -1,0 +1,156 @@
+#pragma once
+// Diagram sources used by the tests and the gallery: the sample vault's
+// diagrams, the toolbar's example and one everyday source per diagram type.
+#include <string>
+#include <vector>
+
+namespace qv::samples {
+
+struct Sample {
+    std::string name;
+    std::string source;
+};
+
+inline const std::string koffein =  // the caffeine-model note
+    "flowchart TD\n"
+    "    Q{Funktionsfähig?} -->|Nein| K[Mehr Kaffee]\n"
+    "    K --> Q\n"
+    "    Q -->|Gut genug| S[In den Tag starten]";
+inline const std::string einfach =  // help note, first diagram; also the toolbar's example
+    "flowchart TD\n"
+    "    A[Start] --> B{Entscheidung?}\n"
+    "    B -->|Ja| C[Weiter]\n"
+    "    B -->|Nein| D[Nochmal prüfen]\n"
+    "    D --> B";
+inline const std::string ablauf =
+    "flowchart LR\n"
+    "    I[Idee] --> E[Entwurf]\n"
+    "    E --> K{Korrektur nötig?}\n"
+    "    K -->|Ja| E\n"
+    "    K -->|Nein| V((Veröffentlichen))";
+inline const std::string sequenz =
+    "sequenceDiagram\n"
+    "    Autorin->>Lektorat: Manuskript senden\n"
+    "    Lektorat-->>Autorin: Anmerkungen\n"
+    "    Autorin->>Verlag: Endfassung";
+inline const std::string torte =
+    "pie title Schreibzeit pro Woche\n"
+    "    \"Recherche\" : 30\n"
+    "    \"Schreiben\" : 50\n"
+    "    \"Überarbeiten\" : 20";
+
+inline std::vector<Sample> vault_samples() {
+    return {{"A", koffein}, {"B", einfach}, {"C", ablauf}, {"D", sequenz}, {"E", torte}};
+}
+
+inline std::vector<Sample> gallery() {
+    return {
+        {"flowchart_shapes",
+         "flowchart LR\n"
+         "    %% every shape and link kind\n"
+         "    A[Rechteck] --> B(Abgerundet) --> C([Stadion])\n"
+         "    C -.-> D[[Unterprogramm]] ==> E[(Datenbank)]\n"
+         "    E --o F((Kreis)) --x G{{Sechseck}}\n"
+         "    G <--> H>Fahne] --- I[/Parallelogramm/]\n"
+         "    I -- mit Text --> J[\\Trapez/]\n"
+         "    J -->|\"Zeile 1<br>Zeile 2\"| K{Raute}\n"
+         "    K & A --> L[\"Ende: „Zitat“ & <b>mehr</b>\"]\n"
+         "    classDef warm fill:#ffd8b0,stroke:#d2691e,stroke-width:2px\n"
+         "    class L warm\n"
+         "    B:::warm\n"
+         "    style K fill:#b0f0b0,stroke:#228b22\n"
+         "    linkStyle 0 stroke:#ff3333,stroke-width:2px"},
+        {"flowchart_subgraphs",
+         "graph TB\n"
+         "    subgraph eins [Erste Gruppe]\n"
+         "        a1 --> a2\n"
+         "    end\n"
+         "    subgraph zwei [Zweite Gruppe]\n"
+         "        b1 --> b2\n"
+         "    end\n"
+         "    c1 --> a1\n"
+         "    a2 --> b1\n"
+         "    b2 --> c2((Ziel))"},
+        {"sequence",
+         "sequenceDiagram\n"
+         "    autonumber\n"
+         "    participant A as Alice\n"
+         "    actor B as Bob\n"
+         "    A->>+B: Hallo Bob, wie geht's?\n"
+         "    loop Jede Minute\n"
+         "        B-->>A: Gut!\n"
+         "    end\n"
+         "    Note right of B: Bob denkt nach\n"
+         "    alt ist krank\n"
+         "        B->>A: Nicht so gut :(\n"
+         "    else ist gesund\n"
+         "        B-xA: Sehr gut\n"
+         "    end\n"
+         "    opt Extra\n"
+         "        A-)C: Nachricht an Carol\n"
+         "    end\n"
+         "    B->>-A: Tschüss\n"
+         "    Note over A,B: Ende des Gesprächs"},
+        {"pie", "pie showData\n    title Haustiere\n    \"Hunde\" : 386\n    \"Katzen\" : 85.5\n    \"Ratten\" : 15"},
+    };
+}
+
+// Everyday sources of the types that give the "not supported" error text.
+inline std::vector<Sample> unsupported_kinds() {
+    return {
+        {"state",
+         "stateDiagram-v2\n"
+         "    [*] --> Still\n"
+         "    Still --> [*]\n"
+         "    Still --> Bewegt: anstoßen\n"
+         "    Bewegt --> Still: bremsen\n"
+         "    Bewegt --> Absturz\n"
+         "    Absturz --> [*]\n"
+         "    state Bewegt {\n"
+         "        [*] --> Langsam\n"
+         "        Langsam --> Schnell\n"
+         "    }\n"
+         "    note right of Absturz: Das sollte nicht passieren"},
+        {"class",
+         "classDiagram\n"
+         "    class Tier {\n"
+         "        +String name\n"
+         "        +int alter\n"
+         "        +fressen() void\n"
+         "    }\n"
+         "    class Ente {\n"
+         "        +schwimmen()\n"
+         "    }\n"
+         "    Tier <|-- Ente\n"
+         "    Tier <|-- Fisch\n"
+         "    Zoo \"1\" *-- \"viele\" Tier : hält\n"
+         "    Fisch : +int groesse\n"
+         "    Ente ..> Wasser : braucht"},
+        {"er",
+         "erDiagram\n"
+         "    KUNDE ||--o{ BESTELLUNG : gibt\n"
+         "    BESTELLUNG ||--|{ POSITION : enthaelt\n"
+         "    KUNDE }|..|{ ADRESSE : nutzt\n"
+         "    KUNDE {\n"
+         "        string name\n"
+         "        string email PK\n"
+         "    }\n"
+         "    BESTELLUNG {\n"
+         "        int nummer PK\n"
+         "        date datum\n"
+         "    }"},
+        {"gantt",
+         "gantt\n"
+         "    title Ein Projektplan\n"
+         "    dateFormat YYYY-MM-DD\n"
+         "    section Planung\n"
+         "    Recherche       :done, a1, 2024-01-01, 7d\n"
+         "    Entwurf         :active, a2, after a1, 5d\n"
+         "    section Umsetzung\n"
+         "    Schreiben       :crit, b1, after a2, 10d\n"
+         "    Korrektur       :b2, 2024-01-25, 3d\n"
+         "    Veröffentlichen :milestone, m1, after b2, 0d"},
+    };
+}
+
+}  // namespace qv::samples
