@@ -172,7 +172,7 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
             opt.width = column_width;
             opt.min_rows = 1;
             opt.hint = (i == 0) ? std::string_view(kFirstBlockHint) : std::string_view();
-            use_markdown_layouter(opt, style);
+            use_markdown_layouter(opt, style, text->text);
             TextFieldResult r = text_field(id, text->text, opt);
             if (r.focused) editor.focused_block = i;
 
