@@ -184,7 +184,10 @@ void App::update(FrameIO& io) {
     ImGui::Begin("central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
-    if (!vault) welcome_panel(*this);
+    if (!vault)
+        welcome_panel(*this);
+    else
+        central_panel_ui();
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();

@@ -70,6 +70,11 @@ struct App final : FrameHandler {
     void load_editor_blocks();
     void sync_editor_blocks();
 
+    // The editor: the central panel with its column, and the open note's blocks.
+    void central_panel_ui();
+    void editor_column(float column_width, bool in_trash);
+    void block_editor_ui(float column_width);
+
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;
 

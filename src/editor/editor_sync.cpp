@@ -1,35 +1,25 @@
 // Keeping the editor's blocks and the open note in step.
+#include "editor/editor_sync.hpp"
+
 #include "app/app.hpp"
+#include "editor/block_editor.hpp"
 
 namespace qv {
 
-void App::sync_editor_blocks() {
-    if (!vault || !editor.open_note_path) return;
-    const auto index = note_index(*editor.open_note_path);
-    if (!index) return;
-    Note& note = vault->notes[*index];
-    std::string body = blocks_to_markdown(editor.blocks);
-    if (body != note.body) {
-        note.body = body;
-        note.dirty = true;
-        note.last_edit = now;
-        note.modified = Clock::now();
-    }
-    editor.synced_body = body;
-    std::vector<EditorBlock> fresh = parse_blocks_for_editor(body);
-    // Ordinary typing keeps the kinds in place: keep the blocks and their identity.
-    bool same_kinds = fresh.size() == editor.blocks.size();
-    for (std::size_t i = 0; same_kinds && i < fresh.size(); ++i)
-        same_kinds = fresh[i].kind.index() == editor.blocks[i].kind.index();
-    if (!same_kinds) editor.blocks = std::move(fresh);
+Note* open_note_of(App& app) {
+    if (!app.vault || !app.editor.open_note_path) return nullptr;
+    const auto index = app.note_index(*app.editor.open_note_path);
+    return index ? &app.vault->notes[*index] : nullptr;
 }
 
-void App::load_editor_blocks() {
-    std::string body;
-    if (vault && editor.open_note_path)
-        if (const auto index = note_index(*editor.open_note_path)) body = vault->notes[*index].body;
-    editor.blocks = parse_blocks_for_editor(body);
-    editor.synced_body = std::move(body);
+BlockSyncResult sync_editor_blocks_with(App& app, std::optional<BlockCaret> caret, bool removed) {
+    Note* note = open_note_of(app);
+    if (!note) return {};
+    return sync_editor_note(app.editor, note, app.now, Clock::now(), caret, removed);
 }
+
+void App::sync_editor_blocks() { sync_editor_blocks_with(*this, focused_caret(editor), false); }
+
+void App::load_editor_blocks() { load_blocks_from_note(editor, open_note_of(*this)); }
 
 }  // namespace qv

@@ -135,7 +135,7 @@ std::vector<EditorBlock> parse_blocks(std::string_view body) {
 
 std::vector<EditorBlock> parse_blocks_for_editor(std::string_view body) {
     std::vector<EditorBlock> blocks = parse_blocks(body);
-    if (blocks.empty() || !blocks.back().is_text()) blocks.push_back({EditorBlock::Text{}});
+    if (blocks.empty() || !blocks.back().is_text()) blocks.emplace_back();  // a Text block
     return blocks;
 }
 

@@ -1,0 +1,227 @@
+#include "editor/block_editor.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <imgui_internal.h>
+
+#include "editor/font_provider.hpp"
+#include "editor/model/list_edit.hpp"
+#include "editor/text_block_layouter.hpp"
+#include "editor/text_field.hpp"
+#include "editor/text_layout.hpp"
+#include "store/text.hpp"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kFirstBlockHint = "Überschrift oder Text…";
+
+float round_half_away(float v) { return std::round(v); }
+
+struct FrameSizes {
+    float code_font = 0.0f;
+    float code_row = 0.0f;
+    float table_row = 0.0f;
+};
+
+FrameSizes sizes_for(float font_size) {
+    FrameSizes s;
+    s.code_font = round_half_away(0.86f * font_size);
+    s.code_row = round_half_away(s.code_font * 1.55f);
+    s.table_row = round_half_away(2.35f * font_size);
+    return s;
+}
+
+// Until the table view stands: the cells in a plain grid, read-only.
+void table_block_view(const MarkdownTable& table, std::uint64_t generation, std::size_t index, float width,
+                      const MarkdownStyle& style, const FrameSizes& sizes) {
+    ImGui::PushID(static_cast<int>(text_field_id("tbl", generation, index)));
+    const int columns = static_cast<int>(std::max<std::size_t>(table.header.size(), 1));
+    if (ImGui::BeginTable("##table", columns,
+                          ImGuiTableFlags_Borders | ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_RowBg,
+                          ImVec2(width, 0.0f))) {
+        ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(style.text));
+        auto row = [&](const std::vector<std::string>& cells, bool header) {
+            ImGui::TableNextRow(ImGuiTableRowFlags_None, sizes.table_row);
+            for (int c = 0; c < columns; ++c) {
+                ImGui::TableSetColumnIndex(c);
+                if (static_cast<std::size_t>(c) >= cells.size()) continue;
+                ImFont* font = font_for(header ? FontFamily::Bold : FontFamily::Proportional, style.font_size);
+                ImGui::PushFont(font);
+                ImGui::TextUnformatted(cells[static_cast<std::size_t>(c)].c_str());
+                ImGui::PopFont();
+            }
+        };
+        row(table.header, true);
+        for (const auto& r : table.rows) row(r, false);
+        ImGui::PopStyleColor();
+        ImGui::EndTable();
+    }
+    ImGui::PopID();
+}
+
+// Until the image view stands: the image line itself, muted.
+void image_block_view(const EditorBlock::Image& image, const MarkdownStyle& style) {
+    ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(style.marker));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(image.line.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+// Until the code view stands: the fences as muted lines around an editable
+// monospace field holding the code.
+bool code_block_view(EditorBlock::Code& code, std::uint64_t generation, std::size_t index, float width,
+                     const MarkdownStyle& style, const FrameSizes& sizes) {
+    ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(style.marker));
+    ImGui::PushFont(font_for(FontFamily::Monospace, sizes.code_font));
+    ImGui::TextUnformatted(code.opener.c_str());
+    ImGui::PopFont();
+    ImGui::PopStyleColor();
+
+    TextFieldOptions opt;
+    opt.multiline = true;
+    opt.frame = true;
+    opt.wrap = false;
+    opt.tab_inserts = true;
+    opt.width = width;
+    TextFormat f;
+    f.family = FontFamily::Monospace;
+    f.size = sizes.code_font;
+    f.line_height = sizes.code_row;
+    f.color = style.text;
+    opt.format = f;
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, to_im_color(style.code_bg));
+    TextFieldResult r = text_field(text_field_id("code", generation, index), code.body, opt);
+    ImGui::PopStyleColor();
+
+    ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(style.marker));
+    ImGui::PushFont(font_for(FontFamily::Monospace, sizes.code_font));
+    ImGui::TextUnformatted(code.closer.c_str());
+    ImGui::PopFont();
+    ImGui::PopStyleColor();
+    return r.changed;
+}
+
+}  // namespace
+
+ImGuiID text_block_id(std::uint64_t generation, std::size_t index) {
+    return text_field_id("blk", generation, static_cast<std::uint64_t>(index));
+}
+
+std::optional<BlockCaret> focused_caret(const EditorState& editor) {
+    if (!editor.focused_block) return std::nullopt;
+    auto cursor = text_field_cursor(text_block_id(editor.editor_generation, *editor.focused_block));
+    if (!cursor) return std::nullopt;
+    return BlockCaret{*editor.focused_block, cursor->primary.index};
+}
+
+BlockSyncResult sync_editor_note(EditorState& editor, Note* note, MonoTimePoint now, TimePoint wall_now,
+                                 std::optional<BlockCaret> caret, bool removed) {
+    BlockSyncResult result = sync_blocks_into_note(editor, note, now, wall_now, caret, removed);
+    after_block_sync(editor, result);
+    return result;
+}
+
+void after_block_sync(EditorState& editor, const BlockSyncResult& result) {
+    if (!result.rebuilt) return;
+    // The fields under the old indices now show other blocks.
+    clear_text_field_histories();
+    if (editor.focus_request) {
+        // The focused field of the old list must not take the next keystrokes.
+        clear_text_field_focus();
+        request_text_field_focus(text_block_id(editor.editor_generation, editor.focus_request->first));
+    }
+}
+
+BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base, float column_width) {
+    BlockLoopFlags flags;
+    const FrameSizes sizes = sizes_for(base.font_size);
+    const std::uint64_t generation = editor.editor_generation;
+    const auto request = editor.focus_request;
+    editor.focus_request.reset();
+    ImGuiIO& io = ImGui::GetIO();
+
+    const std::size_t count = editor.blocks.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        EditorBlock& block = editor.blocks[i];
+        if (auto* text = std::get_if<EditorBlock::Text>(&block.kind)) {
+            const ImGuiID id = text_block_id(generation, i);
+            bool focused = focused_text_field() == id;
+            if (request && request->first == i) {
+                TextFieldState st = text_field_state(id);
+                st.cursor = CursorRange::collapsed(std::min(request->second, char_count(text->text)));
+                store_text_field_state(id, st);
+                request_text_field_focus(id);
+                focused = true;
+            }
+            MarkdownStyle style = base;
+            style.cursor.reset();
+            bool shift = false;
+            if (focused) {
+                shift = io.KeyShift;
+                if (auto c = text_field_cursor(id)) style.cursor = c->primary.index;
+            }
+            TextFieldOptions opt;
+            opt.multiline = true;
+            opt.frame = false;
+            opt.wrap = true;
+            opt.tab_inserts = true;
+            opt.width = column_width;
+            opt.min_rows = 1;
+            opt.hint = (i == 0) ? std::string_view(kFirstBlockHint) : std::string_view();
+            use_markdown_layouter(opt, style, text->text);
+            TextFieldResult r = text_field(id, text->text, opt);
+            if (r.focused) editor.focused_block = i;
+
+            if (r.changed && editor.typewriter && r.caret) {
+                // Centre the caret's row, not the whole field: a long note is one block.
+                ImGuiWindow* window = ImGui::GetCurrentWindow();
+                ImGui::SetScrollFromPosY(window, (r.caret->Min.y + r.caret->Max.y) * 0.5f - window->Pos.y, 0.5f);
+            }
+            flags.changed |= r.changed;
+            if (focused && r.enter_pressed && !shift && r.changed && r.cursor) {
+                if (auto moved = continue_list(text->text, r.cursor->primary.index)) {
+                    set_text_field_cursor(id, CursorRange::collapsed(*moved));
+                    flags.changed = true;
+                }
+            }
+            if (r.clicked && !io.KeyShift && r.click_index) {
+                if (toggle_task_at(text->text, r.click_index->index)) flags.changed = true;
+            }
+        } else if (auto* image = std::get_if<EditorBlock::Image>(&block.kind)) {
+            image_block_view(*image, base);
+        } else if (auto* table = std::get_if<EditorBlock::Table>(&block.kind)) {
+            table_block_view(table->table, generation, i, column_width, base, sizes);
+        } else if (auto* code = std::get_if<EditorBlock::Code>(&block.kind)) {
+            flags.changed |= code_block_view(*code, generation, i, column_width, base, sizes);
+        }
+    }
+    return flags;
+}
+
+void block_editor_finish(EditorState& editor, const BlockLoopFlags& flags, float column_width,
+                         const BlockSync& sync) {
+    if (flags.mermaid_edit) editor.mermaid_edit = *flags.mermaid_edit;
+    if (flags.removal && *flags.removal < editor.blocks.size()) {
+        std::optional<BlockCaret> caret = focused_caret(editor);  // read under the ids before the removal
+        remove_block(editor, *flags.removal, caret);
+        editor.mermaid_edit.reset();
+        if (sync) sync(caret, true);
+    } else if (flags.changed) {
+        if (sync) sync(focused_caret(editor), false);
+    }
+    // Below the last block: a click puts the cursor at the end of the last text block.
+    ImGui::PushID("editor_bottom");
+    const bool clicked = ImGui::InvisibleButton("##below", ImVec2(std::max(column_width, 1.0f), 120.0f),
+                                                ImGuiButtonFlags_MouseButtonLeft);
+    ImGui::PopID();
+    if (clicked && !editor.blocks.empty()) {
+        if (const auto* last = std::get_if<EditorBlock::Text>(&editor.blocks.back().kind))
+            editor.focus_request = std::make_pair(editor.blocks.size() - 1, char_count(last->text));
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,58 @@
+#pragma once
+// The open note's blocks drawn as a vertical run of widgets: every text block a
+// frameless, live-formatted Markdown field. Around the fields: their ids, the
+// pending focus request, list continuation on Enter, task boxes ticked by click,
+// typewriter scrolling and the click area below the last block. Nothing here
+// removes a block or writes the note while the blocks are drawn: the loop raises
+// flags that are applied after it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <imgui.h>
+
+#include "editor/model/block_sync.hpp"
+#include "editor/model/blocks.hpp"
+#include "editor/model/markdown_format.hpp"
+
+namespace qv {
+
+// What the block views asked for during one pass of the loop.
+struct BlockLoopFlags {
+    bool changed = false;                    // some block's Markdown must be written back
+    std::optional<std::size_t> removal;      // the last removal asked for wins
+    bool clean_view_switch = false;
+    // Mermaid edit result: unchanged (nullopt), none (optional holding nullopt) or a block.
+    std::optional<std::optional<std::size_t>> mermaid_edit;
+};
+
+// The id of text block `index`'s field while note `generation` is open.
+ImGuiID text_block_id(std::uint64_t generation, std::size_t index);
+
+// The caret of the focused text block, as the field last stored it.
+std::optional<BlockCaret> focused_caret(const EditorState& editor);
+
+// Applies what the writing back did to the fields: after a rebuild the old
+// fields' histories are dropped and the keyboard focus goes, at once, to the
+// block that now holds the caret.
+void after_block_sync(EditorState& editor, const BlockSyncResult& result);
+
+// The loop over the blocks. `style` holds the text sizes, colours and the clean
+// view; its cursor is filled per block.
+BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& style, float column_width);
+
+// Writes the blocks back with the caret of the focused block; `removed`: a block
+// was taken out of the list just before.
+using BlockSync = std::function<void(std::optional<BlockCaret> caret, bool removed)>;
+
+// After the loop: the Mermaid edit result, a pending removal, then the writing
+// back when a block was removed or changed, then the click area below the last block.
+void block_editor_finish(EditorState& editor, const BlockLoopFlags& flags, float column_width,
+                         const BlockSync& sync);
+
+// The writing back with what it means for the fields (used by the application's sync).
+BlockSyncResult sync_editor_note(EditorState& editor, Note* note, MonoTimePoint now, TimePoint wall_now,
+                                 std::optional<BlockCaret> caret, bool removed);
+
+}  // namespace qv

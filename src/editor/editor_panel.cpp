@@ -1,0 +1,110 @@
+// The central panel while a vault is open: the open note in a centred column
+// inside a scroll area, the floating info panel, or the placeholder.
+#include <cmath>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/app.hpp"
+#include "editor/block_editor.hpp"
+#include "editor/editor_column.hpp"
+#include "editor/editor_sync.hpp"
+#include "editor/model/editor_metrics.hpp"
+#include "editor/text_field.hpp"
+
+namespace qv {
+
+namespace {
+
+EditorColumnColors column_colors(const ThemePalette& p) {
+    EditorColumnColors c;
+    c.editor_bg = p.editor_bg;
+    c.text = p.text;
+    c.muted_text = p.muted_text;
+    c.border = p.border;
+    c.accent_soft = p.accent_soft;
+    return c;
+}
+
+MarkdownStyle block_style(const App& app) {
+    MarkdownStyle s;
+    const ThemePalette& p = app.palette;
+    if (app.vault) {
+        s.font_size = clamped_font_size(app.vault->settings.font_size);
+        s.line_spacing = clamped_line_spacing(app.vault->settings.line_spacing);
+        s.hide_markdown = app.vault->settings.hide_markdown;
+    }
+    s.text = p.text;
+    s.marker = p.muted_text;
+    s.accent = p.accent;
+    s.heading = p.strong_text;
+    s.code_bg = p.code_bg;
+    s.highlight_bg = p.highlight_bg;
+    s.tag_bg = p.tag_bg;
+    s.tag_text = p.tag_text;
+    s.quote_text = p.quote_text;
+    return s;
+}
+
+}  // namespace
+
+void App::block_editor_ui(float column_width) {
+    const MarkdownStyle style = block_style(*this);
+    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width);
+    if (vault && flags.clean_view_switch) {
+        vault->settings.hide_markdown = !vault->settings.hide_markdown;
+        (void)vault->save_settings();
+        set_status(vault->settings.hide_markdown ? "Klare Ansicht: Markdown-Zeichen ausgeblendet (Strg+E)"
+                                                 : "Markdown-Zeichen werden angezeigt (Strg+E)");
+    }
+    block_editor_finish(editor, flags, column_width, [this](std::optional<BlockCaret> caret, bool removed) {
+        sync_editor_blocks_with(*this, caret, removed);
+    });
+}
+
+void App::editor_column(float column_width, bool in_trash) {
+    ImGui::Dummy(ImVec2(column_width, 14.0f));
+    if (in_trash && editor.open_note_path) {
+        trash_banner(column_width, *editor.open_note_path, actions, column_colors(palette));
+        ImGui::Dummy(ImVec2(0.0f, 10.0f));
+    }
+    block_editor_ui(column_width);
+    ImGui::Dummy(ImVec2(column_width, toolbar_visible ? 140.0f : 80.0f));
+}
+
+void App::central_panel_ui() {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImRect panel = window->InnerRect;
+    ImGui::Dummy(ImVec2(0.0f, 8.0f));
+
+    Note* note = open_note_of(*this);
+    if (!note) {
+        empty_editor(panel.GetHeight(), actions, column_colors(palette));
+        return;
+    }
+    if (note->body != editor.synced_body) {
+        load_editor_blocks();
+        note = open_note_of(*this);
+    }
+    const bool in_trash = note->in_trash;
+
+    const float available = ImGui::GetContentRegionAvail().x;
+    const ColumnGeometry geo = editor_column_geometry(available, vault ? vault->settings.editor_width : 760.0f);
+    const ImGuiID scroll_id = text_field_id("editor_scroll", editor.editor_generation, 0);
+    if (ImGui::BeginChild(scroll_id, ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground)) {
+        ImGui::Dummy(ImVec2(round_to_32nd(geo.margin), 0.0f));
+        ImGui::SameLine(0.0f, 0.0f);
+        ImGui::BeginGroup();
+        editor_column(geo.width, in_trash);
+        ImGui::EndGroup();
+    }
+    ImGui::EndChild();
+
+    if (info_visible) {
+        note = open_note_of(*this);  // the blocks may have written it back
+        if (note) info_panel(panel, info_panel_rows(*note, vault->display_path(note->path)), info_visible,
+                             column_colors(palette));
+    }
+}
+
+}  // namespace qv

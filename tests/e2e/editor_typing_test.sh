@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Typing into the open note: one second after the last key the file on disk holds
+# exactly the typed text more, and nothing else changed.
+source "$(dirname "$0")/lib.sh"
+app=$1
+start_xvfb
+
+# The sample vault, written by screenshot mode, copied to a folder of our own.
+"$app" --screenshot="$e2e_tmp/shot.png" >/dev/null 2>&1 || fail "screenshot run: exit status $?"
+sample=$(find "$TMPDIR" -maxdepth 2 -name quorvel-writer-screenshot-vault -type d | head -n 1)
+[ -n "$sample" ] || fail "no sample vault"
+vault="$e2e_tmp/vault"
+cp -r "$sample" "$vault"
+printf '# Tippen\n\nErster Absatz mit **fett**.\n' > "$vault/Notizen/Tippen.md"
+before="$e2e_tmp/before"
+cp -r "$vault" "$before"
+
+QUORVEL_OPEN_NOTE=Tippen "$app" "$vault" >"$e2e_tmp/out.log" 2>&1 &
+app_pid=$!
+id=$(wait_for_window '^Quorvel:Zovezu') || fail "no window"
+sleep 1
+# Nothing is written while the note is only looked at.
+diff -r "$before" "$vault" >/dev/null || fail "opening wrote files: $(diff -rq "$before" "$vault")"
+
+xdotool windowfocus --sync "$id" 2>/dev/null || true
+# Into the first row of the editor column, then to the end of the note.
+xdotool mousemove --window "$id" 1000 45 click 1
+sleep 0.3
+xdotool key --clearmodifiers ctrl+End
+sleep 0.2
+xdotool type --delay 30 "Hallo Welt"
+sleep 0.4
+changed=$(diff -rq "$before" "$vault" | grep -c . || true)
+[ "$changed" = 0 ] || fail "written before the second was up"
+sleep 1.5
+
+# Exactly the open note changed, by the typed text at its end.
+mapfile -t files < <(cd "$vault" && find . -name '*.md' -newer "$before" -type f)
+[ "${files[*]:-}" = "./Notizen/Tippen.md" ] || fail "changed notes: ${files[*]:-none}; $(diff -rq "$before" "$vault" || true)"
+f=${files[0]}
+{ cat "$before/$f"; printf 'Hallo Welt'; } > "$e2e_tmp/expected"
+cmp -s "$e2e_tmp/expected" "$vault/$f" || fail "$f: $(diff "$before/$f" "$vault/$f")"
+
+close_window "$id"
+wait_exit 0
+echo "1 passed, 0 failed"

@@ -1,0 +1,91 @@
+// The editor inside the application: open, type, autosave, reload.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/app_fixture.hpp"
+#include "app/keys.hpp"
+#include "store/fs.hpp"
+
+using namespace qv;
+
+namespace {
+// The first row of the column: right of the margin, below the top spaces.
+constexpr float kColumnX = 0.5f * (1440 - 760) + 4;
+constexpr float kFirstRowY = 40;
+
+const EditorBlock::Text& first_text(const App& app) { return std::get<EditorBlock::Text>(app.editor.blocks.at(0).kind); }
+}  // namespace
+
+TEST(EditorApp, OpenedAndLeftAloneIsNeverWritten) {
+    AppFixture f;
+    const auto path = f.write_note("Notizen/a.md", "# Alpha\n\n| a | b |\n|-|-|\n| 1 | 2 |");
+    const auto before = file_times(path);
+    App& app = f.start();
+    f.frames(3);
+    f.after(2.0f);
+    f.after(6.0f);
+    ASSERT_TRUE(app.vault);
+    EXPECT_FALSE(app.vault->notes.at(0).dirty);
+    EXPECT_EQ(*read_file(path), "# Alpha\n\n| a | b |\n|-|-|\n| 1 | 2 |");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(file_times(path)->modified, before->modified);
+}
+
+TEST(EditorApp, TypingIsSavedOneSecondLater) {
+    AppFixture f;
+    const auto path = f.write_note("Notizen/a.md", "# Alpha\nText");
+    App& app = f.start();
+    f.frame();
+    f.ui.click(app, kColumnX, kFirstRowY);
+    f.ui.tap(keys::End, keys::ModCtrl);
+    f.ui.type(U" und mehr");
+    f.ui.frames_until_idle(app);
+    const Note& note = app.vault->notes.at(0);
+    EXPECT_EQ(note.body, "# Alpha\nText und mehr");
+    EXPECT_TRUE(note.dirty);
+    EXPECT_TRUE(note.last_edit);
+    EXPECT_EQ(*read_file(path), "# Alpha\nText");  // not yet
+    f.after(1.2f);
+    EXPECT_EQ(*read_file(path), "# Alpha\nText und mehr");
+    EXPECT_FALSE(app.vault->notes.at(0).dirty);
+}
+
+TEST(EditorApp, ABodyChangedElsewhereIsShownInTheSameFrame) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# Alpha\n");
+    App& app = f.start();
+    f.frame();
+    app.vault->notes.at(0).body = "anders\n```\nx\n```";
+    f.frame();
+    EXPECT_EQ(app.editor.synced_body, "anders\n```\nx\n```");
+    ASSERT_EQ(app.editor.blocks.size(), 3u);
+    EXPECT_EQ(first_text(app).text, "anders");
+    EXPECT_FALSE(app.vault->notes.at(0).dirty);
+}
+
+TEST(EditorApp, NoOpenNoteShowsTheEmptyEditorAndTrashedNotesTheBanner) {
+    AppFixture f;
+    f.write_note(".trash/t.md", "# Weg\n");
+    App& app = f.start();
+    app.open_note(std::nullopt);
+    f.frame();
+    // The "✏  Neue Notiz" button, centred below 35 % of the height.
+    for (float y = 0.35f * 900 + 20; y < 0.35f * 900 + 90 && app.actions.empty(); y += 4) f.ui.click(app, 720, y);
+    bool queued = false;
+    for (const Action& a : app.actions) queued |= std::holds_alternative<action::NewNote>(a);
+    EXPECT_TRUE(queued);
+    app.actions.clear();
+
+    const auto trashed = app.vault->root / ".trash" / "t.md";
+    app.open_note(trashed);
+    app.info_visible = true;
+    f.frames(2);
+    EXPECT_NE(ImGui::FindWindowByName("info_panel"), nullptr);
+    // "Wiederherstellen" in the banner, at the top of the column.
+    for (float x = kColumnX; x < kColumnX + 700 && app.actions.empty(); x += 8) f.ui.click(app, x, 45);
+    ASSERT_FALSE(app.actions.empty());
+    ASSERT_TRUE(std::holds_alternative<action::RestoreNote>(app.actions.front()));
+    EXPECT_TRUE(same_path(std::get<action::RestoreNote>(app.actions.front()).path, trashed));
+}
