@@ -27,5 +27,7 @@ Result<std::string> flowchart_svg(const std::vector<SourceLine>& lines, const Me
 Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> state_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> class_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 
 }  // namespace qv

@@ -28,6 +28,8 @@ struct MermaidTheme {
     std::string frame_label_fill = "#ECECFF";  // the tag of loop / alt boxes
     std::string pie_stroke = "#000000";
     std::vector<std::string> pie_colors;
+    // entity attribute rows
+    std::string er_row_odd = "#ffffff", er_row_even = "#f2f2f2";
     // gantt
     std::string grid_color = "#dddddd";
     std::string section_fills[2] = {"#EAEAFF", "#FFFFFF"};
