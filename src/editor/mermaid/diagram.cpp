@@ -37,11 +37,11 @@ const Kind kinds[] = {
     {"flowchart-elk", flowchart_svg}, {"flowchart", flowchart_svg},   {"graph", flowchart_svg},
     {"sequenceDiagram", sequence_svg}, {"pie", pie_svg}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
     {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
-    {"erDiagram", er_svg},
+    {"erDiagram", er_svg}, {"gantt", gantt_svg},
 };
 
 const std::string_view unsupported[] = {
-    "gantt",
+
     "journey",       "mindmap",         "xychart-beta", "xychart", "requirementDiagram", "timeline", "gitGraph",
     "quadrantChart", "C4Context",       "C4Container",  "C4Component", "C4Dynamic", "C4Deployment", "sankey-beta",
     "block-beta",    "packet-beta",     "architecture-beta", "kanban", "radar-beta",

@@ -29,5 +29,6 @@ Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidT
 Result<std::string> state_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> class_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> gantt_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 
 }  // namespace qv

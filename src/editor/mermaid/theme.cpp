@@ -36,7 +36,7 @@ MermaidTheme mermaid_dark_theme() {
     t.er_row_even = "#363737";
     t.grid_color = "#555555";
     t.section_fills[0] = "#3a3a52";
-    t.section_fills[1] = "#333333";
+    t.section_fills[1] = "#4a4a36";
     t.task_fill = "#6f76c9";
     t.task_stroke = "#cccccc";
     t.done_fill = "#707070";
@@ -47,6 +47,7 @@ MermaidTheme mermaid_dark_theme() {
     t.crit_stroke = "#ff8888";
     t.task_text = "#ffffff";
     t.task_text_outside = "#cccccc";
+    t.task_text_dark = "#ffffff";
     return t;
 }
 
