@@ -29,6 +29,12 @@ std::string generics(std::string_view s) {
 ClassMember class_member(std::string_view w) {
     ClassMember m;
     w = trim(w);
+    // the visibility mark stays as written ("~" is package visibility, no generic)
+    std::string vis;
+    if (!w.empty() && (w.front() == '+' || w.front() == '-' || w.front() == '#' || w.front() == '~')) {
+        vis = w.front();
+        w = trim(w.substr(1));
+    }
     if (w.ends_with("$")) {
         m.is_static = true;
         w = trim(w.substr(0, w.size() - 1));
@@ -49,9 +55,9 @@ ClassMember class_member(std::string_view w) {
             ret = trim(ret.substr(1));
         }
         if (ret.starts_with(":")) ret = trim(ret.substr(1));
-        m.text = generics(head) + (ret.empty() ? "" : " : " + generics(ret));
+        m.text = vis + generics(head) + (ret.empty() ? "" : " : " + generics(ret));
     } else {
-        m.text = generics(w);
+        m.text = vis + generics(w);
     }
     return m;
 }
