@@ -1,5 +1,6 @@
 // Diagram renders at display scale 2, as the editor does them on the UI
-// thread: the sample vault's diagrams and a 100-node flowchart.
+// thread: the sample vault's diagrams, one diagram of each further type and
+// a 100-node flowchart.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,6 +19,14 @@ void render(benchmark::State& state, const std::string& source) {
         if (!r.ok()) state.SkipWithError(r.error().c_str());
         benchmark::DoNotOptimize(r);
     }
+}
+
+const std::string& gallery(const std::string& name) {
+    static const auto all = qv::samples::gallery();
+    for (const auto& s : all)
+        if (s.name == name) return s.source;
+    static const std::string none;
+    return none;
 }
 
 std::string big_flowchart() {
@@ -39,3 +48,8 @@ BENCHMARK_CAPTURE(render, C_ablauf, qv::samples::ablauf)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(render, D_sequenz, qv::samples::sequenz)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, E_torte, qv::samples::torte)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, flowchart_100_nodes, big_flowchart())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, state, gallery("state"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, state_choice, gallery("state_choice"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, class, gallery("class"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, er, gallery("er"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, gantt, gallery("gantt"))->Unit(benchmark::kMillisecond);

@@ -92,12 +92,6 @@ inline std::vector<Sample> gallery() {
          "    B->>-A: Tschüss\n"
          "    Note over A,B: Ende des Gesprächs"},
         {"pie", "pie showData\n    title Haustiere\n    \"Hunde\" : 386\n    \"Katzen\" : 85.5\n    \"Ratten\" : 15"},
-    };
-}
-
-// Everyday sources of the types that give the "not supported" error text.
-inline std::vector<Sample> unsupported_kinds() {
-    return {
         {"state",
          "stateDiagram-v2\n"
          "    [*] --> Still\n"
@@ -111,6 +105,25 @@ inline std::vector<Sample> unsupported_kinds() {
          "        Langsam --> Schnell\n"
          "    }\n"
          "    note right of Absturz: Das sollte nicht passieren"},
+        {"state_choice",
+         "stateDiagram\n"
+         "    direction LR\n"
+         "    state \"Bestellung prüfen\" as pruefen\n"
+         "    state wahl <<choice>>\n"
+         "    state teilen <<fork>>\n"
+         "    state sammeln <<join>>\n"
+         "    [*] --> pruefen\n"
+         "    pruefen --> wahl\n"
+         "    wahl --> teilen : bezahlt\n"
+         "    wahl --> [*] : offen\n"
+         "    teilen --> Packen\n"
+         "    teilen --> Rechnung\n"
+         "    Packen --> sammeln\n"
+         "    Rechnung --> sammeln\n"
+         "    sammeln --> Versand\n"
+         "    Versand : mit DHL\n"
+         "    Versand : 2–3 Tage\n"
+         "    Versand --> [*]"},
         {"class",
          "classDiagram\n"
          "    class Tier {\n"
@@ -125,7 +138,15 @@ inline std::vector<Sample> unsupported_kinds() {
          "    Tier <|-- Fisch\n"
          "    Zoo \"1\" *-- \"viele\" Tier : hält\n"
          "    Fisch : +int groesse\n"
-         "    Ente ..> Wasser : braucht"},
+         "    Ente ..> Wasser : braucht\n"
+         "    class Futter {\n"
+         "        <<interface>>\n"
+         "        +menge()$ int\n"
+         "        +geben(Tier t)* bool\n"
+         "    }\n"
+         "    Tier ..|> Futter\n"
+         "    Pfleger o-- Tier\n"
+         "    note for Zoo \"Öffnet um 9 Uhr\""},
         {"er",
          "erDiagram\n"
          "    KUNDE ||--o{ BESTELLUNG : gibt\n"
@@ -138,7 +159,9 @@ inline std::vector<Sample> unsupported_kinds() {
          "    BESTELLUNG {\n"
          "        int nummer PK\n"
          "        date datum\n"
-         "    }"},
+         "        int kunde FK \"wer bestellt\"\n"
+         "    }\n"
+         "    POSITION |o..o| PRODUKT : \"verweist auf\""},
         {"gantt",
          "gantt\n"
          "    title Ein Projektplan\n"
@@ -149,7 +172,31 @@ inline std::vector<Sample> unsupported_kinds() {
          "    section Umsetzung\n"
          "    Schreiben       :crit, b1, after a2, 10d\n"
          "    Korrektur       :b2, 2024-01-25, 3d\n"
-         "    Veröffentlichen :milestone, m1, after b2, 0d"},
+         "    Veröffentlichen :milestone, m1, after b2, 0d\n"
+         "    section Werbung\n"
+         "    Lesung          :crit, done, 2024-01-22, 2024-01-30\n"
+         "    Pressetext      :1w"},
+        {"gantt_hours",
+         "gantt\n"
+         "    title Ein Schreibtag\n"
+         "    dateFormat HH:mm\n"
+         "    axisFormat %H:%M\n"
+         "    section Vormittag\n"
+         "    Kaffee      :done, k, 07:30, 30m\n"
+         "    Schreiben   :active, s, after k, 3h\n"
+         "    section Nachmittag\n"
+         "    Überarbeiten :crit, u, 13:00, 2h\n"
+         "    Spaziergang  :after u, 1h"},
+    };
+}
+
+// Everyday sources of the types that give the "not supported" error text.
+inline std::vector<Sample> unsupported_kinds() {
+    return {
+        {"journey", "journey\n    title Mein Arbeitstag\n    section Morgens\n      Kaffee: 5: Ich"},
+        {"mindmap", "mindmap\n  root((Notizen))\n    Ideen\n    Aufgaben"},
+        {"timeline", "timeline\n    title Geschichte\n    2002 : LinkedIn"},
+        {"gitGraph", "gitGraph\n    commit\n    branch dev\n    commit"},
     };
 }
 

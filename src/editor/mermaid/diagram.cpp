@@ -35,11 +35,13 @@ struct Kind {
 // Longer keywords first where one begins with another.
 const Kind kinds[] = {
     {"flowchart-elk", flowchart_svg}, {"flowchart", flowchart_svg},   {"graph", flowchart_svg},
-    {"sequenceDiagram", sequence_svg}, {"pie", pie_svg},
+    {"sequenceDiagram", sequence_svg}, {"pie", pie_svg}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
+    {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
+    {"erDiagram", er_svg}, {"gantt", gantt_svg},
 };
 
 const std::string_view unsupported[] = {
-    "stateDiagram-v2", "stateDiagram", "classDiagram-v2", "classDiagram", "erDiagram", "gantt",
+
     "journey",       "mindmap",         "xychart-beta", "xychart", "requirementDiagram", "timeline", "gitGraph",
     "quadrantChart", "C4Context",       "C4Container",  "C4Component", "C4Dynamic", "C4Deployment", "sankey-beta",
     "block-beta",    "packet-beta",     "architecture-beta", "kanban", "radar-beta",

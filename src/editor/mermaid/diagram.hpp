@@ -26,5 +26,9 @@ Error syntax_error(int line, std::string_view what);
 Result<std::string> flowchart_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> state_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> class_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> gantt_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 
 }  // namespace qv

@@ -121,4 +121,12 @@ void draw_edge(SvgWriter& svg, std::vector<Point> pts, const EdgeLook& look, std
     draw_mark(svg, start_tip, ds, look.start, look, background);
 }
 
+void draw_edge_label(SvgWriter& svg, Point c, const TextBox& m, std::string_view text_color) {
+    if (m.lines.empty() || (m.lines.size() == 1 && m.lines[0].empty())) return;
+    const MermaidTheme& t = *svg.theme;
+    svg.rect(c.x - m.w / 2 - 2, c.y - m.h / 2, m.w + 4, m.h, t.edge_label_bg, {}, 0, 0,
+             "fill-opacity:" + svg_num(t.edge_label_opacity));
+    svg.text(c.x, c.y, m.lines, t.font_size, text_color);
+}
+
 }  // namespace qv

@@ -20,4 +20,7 @@ struct EdgeLook {
 // shortened so that it ends under the mark.
 void draw_edge(SvgWriter& svg, std::vector<Point> pts, const EdgeLook& look, std::string_view background);
 
+// A label box centred on its edge: translucent background, then the text.
+void draw_edge_label(SvgWriter& svg, Point center, const TextBox& label, std::string_view text_color);
+
 }  // namespace qv

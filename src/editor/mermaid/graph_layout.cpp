@@ -112,9 +112,11 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
     graphviz_messages.clear();
     if (!ctx.gvc) return Error{"Graphviz konnte nicht gestartet werden"};
 
-    bool any_label = false;
-    for (const auto& e : graph.edges)
+    bool any_label = false, compound = false;
+    for (const auto& e : graph.edges) {
         if (e.label_width > 0 && e.label_height > 0) any_label = true;
+        if (e.tail_cluster >= 0 || e.head_cluster >= 0) compound = true;
+    }
 
     Agraph_t* g = agopen(const_cast<char*>("g"), Agdirected, nullptr);
     const char* rd[] = {"TB", "BT", "LR", "RL"};
@@ -124,6 +126,7 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
     set(g, "splines", "spline");
     set(g, "margin", "0");
     set(g, "pad", "0");
+    if (compound) set(g, "compound", "true");
 
     // clusters, parents before children (parents always have lower indices or are resolved recursively)
     std::vector<Agraph_t*> subs(graph.clusters.size(), nullptr);
@@ -203,12 +206,29 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
         Agnode_t* label = nullptr;
         bool reversed = false;
     };
+    auto cluster_name = [&](int c) { return "cluster_" + std::to_string(c); };
+    auto valid_cluster = [&](int c) { return c >= 0 && static_cast<std::size_t>(c) < subs.size(); };
     std::vector<EdgeParts> parts(graph.edges.size());
+    int rank_groups = 0;
     for (std::size_t i = 0; i < graph.edges.size(); ++i) {
         const auto& e = graph.edges[i];
         if (e.from >= nodes.size() || e.to >= nodes.size()) continue;
         std::string base = "e" + std::to_string(i);
-        int min_len = std::max(1, e.min_len) * (any_label ? 2 : 1);
+        if (e.same_rank) {
+            // a rank group inside the innermost cluster holding both ends
+            int cl = graph.nodes[e.from].cluster == graph.nodes[e.to].cluster ? graph.nodes[e.from].cluster : -1;
+            std::string name = "rank_" + std::to_string(rank_groups++);
+            Agraph_t* r = agsubg(cl >= 0 ? subs[cl] : g, const_cast<char*>(name.c_str()), 1);
+            set(r, "rank", "same");
+            agsubnode(r, nodes[e.from], 1);
+            agsubnode(r, nodes[e.to], 1);
+            Agedge_t* a = agedge(g, nodes[e.from], nodes[e.to], const_cast<char*>(base.c_str()), 1);
+            set(a, "dir", "none");
+            set(a, "minlen", "0");
+            parts[i] = {a, nullptr, nullptr, false};
+            continue;
+        }
+        int min_len = (e.min_len <= 0 ? 0 : e.min_len) * (any_label ? 2 : 1);
         if (e.label_width > 0 && e.label_height > 0) {
             int cl = graph.nodes[e.from].cluster == graph.nodes[e.to].cluster ? graph.nodes[e.from].cluster : -1;
             Agnode_t* ln = make_node("l" + std::to_string(i), e.label_width, e.label_height, LayoutShape::Box, cl);
@@ -222,12 +242,17 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
                 set(x, "minlen", std::to_string(std::max(1, min_len / 2)));
                 if (!e.constraint) set(x, "constraint", "false");
             }
+            int tc = rev ? e.head_cluster : e.tail_cluster, hc = rev ? e.tail_cluster : e.head_cluster;
+            if (valid_cluster(tc)) set(a, "ltail", cluster_name(tc));
+            if (valid_cluster(hc)) set(b, "lhead", cluster_name(hc));
             parts[i] = {a, b, ln, rev};
         } else {
             Agedge_t* a = agedge(g, nodes[e.from], nodes[e.to], const_cast<char*>(base.c_str()), 1);
             set(a, "dir", "none");
             set(a, "minlen", std::to_string(min_len));
             if (!e.constraint) set(a, "constraint", "false");
+            if (valid_cluster(e.tail_cluster)) set(a, "ltail", cluster_name(e.tail_cluster));
+            if (valid_cluster(e.head_cluster)) set(a, "lhead", cluster_name(e.head_cluster));
             parts[i] = {a, nullptr, nullptr, false};
         }
     }
@@ -286,6 +311,27 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
     gvFreeLayout(ctx.gvc, g);
     agclose(g);
     return out;
+}
+
+void offset_placement(GraphPlacement& pl, double dx, double dy) {
+    for (auto& n : pl.nodes) {
+        n.cx += dx;
+        n.cy += dy;
+    }
+    for (auto& e : pl.edges) {
+        for (auto& p : e.points) {
+            p.x += dx;
+            p.y += dy;
+        }
+        if (e.label_center) {
+            e.label_center->x += dx;
+            e.label_center->y += dy;
+        }
+    }
+    for (auto& c : pl.clusters) {
+        c.x += dx;
+        c.y += dy;
+    }
 }
 
 }  // namespace qv

@@ -23,8 +23,13 @@ struct LayoutNode {
 struct LayoutEdge {
     std::size_t from = 0, to = 0;
     double label_width = 0, label_height = 0;  // 0 × 0: no label
-    int min_len = 1;
+    int min_len = 1;  // 0: the ends may share a rank
     bool constraint = true;
+    // The line starts or ends at the border of this cluster instead of its
+    // node (the node then lies inside that cluster); -1 for none.
+    int tail_cluster = -1, head_cluster = -1;
+    // The two ends sit side by side on one rank, `from` first.
+    bool same_rank = false;
 };
 
 struct LayoutCluster {
@@ -59,5 +64,8 @@ struct GraphPlacement {
 };
 
 Result<GraphPlacement> layout_graph(const LayoutGraph& graph);
+
+// Moves everything in a placement by (dx, dy).
+void offset_placement(GraphPlacement& placement, double dx, double dy);
 
 }  // namespace qv

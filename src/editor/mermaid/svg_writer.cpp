@@ -175,4 +175,13 @@ std::vector<std::string> label_lines(std::string_view label) {
     return lines;
 }
 
+TextBox text_box(const MermaidTheme& theme, std::string_view label, double px, bool bold) {
+    if (px <= 0) px = theme.font_size;
+    TextBox b;
+    b.lines = label_lines(label);
+    b.w = lines_width(theme.font_family, b.lines, px, bold);
+    b.h = px * 1.5 * static_cast<double>(b.lines.size());
+    return b;
+}
+
 }  // namespace qv

@@ -49,4 +49,12 @@ std::string bezier_path(const std::vector<Point>& pts);
 // Splits a label at "<br>" forms and line breaks.
 std::vector<std::string> label_lines(std::string_view label);
 
+// A label split into lines and measured as it will be drawn (24 units a line
+// at 16 px, in proportion at other sizes).
+struct TextBox {
+    std::vector<std::string> lines;
+    double w = 0, h = 0;
+};
+TextBox text_box(const MermaidTheme& theme, std::string_view label, double px = 0, bool bold = false);
+
 }  // namespace qv

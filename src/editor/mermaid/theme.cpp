@@ -32,9 +32,11 @@ MermaidTheme mermaid_dark_theme() {
     t.pie_stroke = "#000000";
     t.pie_colors = {"#0b0000", "#5a1d46", "#3e4c54", "#1f2a63", "#6b5a1d", "#1d6b48",
                     "#632a1f", "#4f1d6b", "#1d5a6b", "#6b1d2e", "#3f6b1d", "#6b4a1d"};
+    t.er_row_odd = "#2a2b2b";
+    t.er_row_even = "#363737";
     t.grid_color = "#555555";
     t.section_fills[0] = "#3a3a52";
-    t.section_fills[1] = "#333333";
+    t.section_fills[1] = "#4a4a36";
     t.task_fill = "#6f76c9";
     t.task_stroke = "#cccccc";
     t.done_fill = "#707070";
@@ -45,6 +47,7 @@ MermaidTheme mermaid_dark_theme() {
     t.crit_stroke = "#ff8888";
     t.task_text = "#ffffff";
     t.task_text_outside = "#cccccc";
+    t.task_text_dark = "#ffffff";
     return t;
 }
 

@@ -28,14 +28,17 @@ struct MermaidTheme {
     std::string frame_label_fill = "#ECECFF";  // the tag of loop / alt boxes
     std::string pie_stroke = "#000000";
     std::vector<std::string> pie_colors;
+    // entity attribute rows
+    std::string er_row_odd = "#ffffff", er_row_even = "#f2f2f2";
     // gantt
     std::string grid_color = "#dddddd";
-    std::string section_fills[2] = {"#EAEAFF", "#FFFFFF"};
+    std::string section_fills[2] = {"#EAEAFF", "#FFFCD6"};  // sections 0, 4, … and 2, 6, …
     std::string task_fill = "#8a90dd", task_stroke = "#534fbc";
     std::string done_fill = "#d3d3d3", done_stroke = "#808080";
     std::string active_fill = "#bfc7ff", active_stroke = "#534fbc";
     std::string crit_fill = "#ff8888", crit_stroke = "#ff0000";
     std::string task_text = "#ffffff", task_text_outside = "#000000";
+    std::string task_text_dark = "#000000";  // on done, active and crit bars
 };
 
 MermaidTheme mermaid_default_theme();
