@@ -1,5 +1,7 @@
 #include "app/fonts.hpp"
 
+#include "editor/font_provider.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -466,7 +468,9 @@ ImFont* cached_font(FontFamily family, float size) {
 bool rebuild_fonts_between_frames() {
     FontCache* cache = font_cache();
     if (!cache) return false;
-    return cache->rebuild_between_frames(*ImGui::GetIO().Fonts);
+    if (!cache->rebuild_between_frames(*ImGui::GetIO().Fonts)) return false;
+    fonts_rebuilt();  // laid-out text holds fonts of the old atlas
+    return true;
 }
 
 }  // namespace qv

@@ -19,7 +19,10 @@ using FontProvider = std::function<ImFont*(FontFamily family, float size)>;
 void set_font_provider(FontProvider provider);
 // The font for a family and size; never null while a font atlas is built.
 ImFont* font_for(FontFamily family, float size);
-// Raised by every set_font_provider: part of every layout cache key.
+// Raised by every set_font_provider and every rebuild of the font atlas (which
+// replaces every baked font): part of every layout cache key, so no layout
+// keeps a font of an earlier atlas.
 std::uint64_t font_generation();
+void fonts_rebuilt();
 
 }  // namespace qv

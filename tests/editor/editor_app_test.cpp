@@ -84,7 +84,8 @@ TEST(EditorApp, NoOpenNoteShowsTheEmptyEditorAndTrashedNotesTheBanner) {
     f.frames(2);
     EXPECT_NE(ImGui::FindWindowByName("info_panel"), nullptr);
     // "Wiederherstellen" in the banner, at the top of the column.
-    for (float x = kColumnX; x < kColumnX + 700 && app.actions.empty(); x += 8) f.ui.click(app, x, 45);
+    for (float y = 25; y < 90 && app.actions.empty(); y += 10)
+        for (float x = kColumnX; x < kColumnX + 700 && app.actions.empty(); x += 12) f.ui.click(app, x, y);
     ASSERT_FALSE(app.actions.empty());
     ASSERT_TRUE(std::holds_alternative<action::RestoreNote>(app.actions.front()));
     EXPECT_TRUE(same_path(std::get<action::RestoreNote>(app.actions.front()).path, trashed));
