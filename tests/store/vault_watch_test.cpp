@@ -80,6 +80,12 @@ TEST_F(Watch, ChangesBehindTheAppsBackAreFoundByTheNextRescan) {
         {"into a new trash", [&] { put("Notizen/a.md", "a"); }, [&] { move("Notizen/a.md", ".trash/a.md"); }, true},
         {"into a trash subfolder", [&] { put(".trash/Unter/alt.md", "alt"); },
          [&] { put(".trash/Unter/neu.md", "neu"); }, true},
+        {"trash moved in from outside",
+         [&] {
+             fs::create_directories(dir.path() / "aussen");
+             (void)write_file_safe(dir.path() / "aussen" / "alt.md", "alt");
+         },
+         [&] { fs::rename(dir.path() / "aussen", root / ".trash"); }, true},
         {"trash emptied", [&] { put(".trash/alt.md", "alt"); }, [&] { fs::remove_all(root / ".trash"); }, true},
         {"folder renamed", [&] { put("A/a.md", "a"); }, [&] { move("A", "B"); }, true},
         {"folder hidden", [&] { put("A/a.md", "a"); }, [&] { move("A", ".A"); }, true},
@@ -95,6 +101,7 @@ TEST_F(Watch, ChangesBehindTheAppsBackAreFoundByTheNextRescan) {
              (void)write_file_safe(dir.path() / "aussen" / "Tief" / "x.md", "x");
          },
          [&] { fs::rename(dir.path() / "aussen", root / "Aussen"); }, true},
+        {"image folder's name deeper down", [&] { put("X/a.md", "a"); }, [&] { put("X/Bilder/b.md", "b"); }, true},
         {"settings file", [] {}, [&] { put(".quorvel/settings.json", "{}"); }, false},
         {"text file", [] {}, [&] { put("Notizen/liste.txt", "x"); }, false},
         {"in the image folder", [&] { put("Bilder/alt.png", "x"); }, [&] { put("Bilder/x.md", "x"); }, false},
