@@ -134,9 +134,30 @@ void BM_VaultOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_VaultOpen)->Unit(benchmark::kMillisecond);
 
-// The periodic rescan of an unchanged vault: a walk and one metadata read per
-// file, every note kept from memory.
-void BM_VaultRescanUnchanged(benchmark::State& state) {
+// The periodic rescan of an unchanged vault: the watcher saw nothing, so no walk.
+void BM_VaultRescanIdle(benchmark::State& state) {
+    if (!ready(state)) return;
+    auto v = qv::Vault::open(bench_vault());
+    if (!v) {
+        state.SkipWithError(v.error().c_str());
+        return;
+    }
+    const std::size_t walks = v->full_scans;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        v->rescan();
+        total += seconds_since(start);
+    }
+    if (v->full_scans != walks) state.SkipWithError("an idle rescan walked");
+    report(state, total, v->notes.size());
+}
+BENCHMARK(BM_VaultRescanIdle)->Unit(benchmark::kMicrosecond);
+
+// A forced rescan of an unchanged vault: a walk and one metadata read per
+// file, every note kept from memory (what every periodic rescan cost before
+// the watcher, and still costs without one).
+void BM_VaultRescanFullWalk(benchmark::State& state) {
     if (!ready(state)) return;
     auto v = qv::Vault::open(bench_vault());
     if (!v) {
@@ -146,12 +167,12 @@ void BM_VaultRescanUnchanged(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        v->rescan();
+        v->rescan_full();
         total += seconds_since(start);
     }
     report(state, total, v->notes.size());
 }
-BENCHMARK(BM_VaultRescanUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VaultRescanFullWalk)->Unit(benchmark::kMillisecond);
 
 // The walk alone: listing the folders and reading each entry's metadata.
 void BM_VaultWalk(benchmark::State& state) {
@@ -170,7 +191,8 @@ void BM_VaultWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_VaultWalk)->Unit(benchmark::kMillisecond);
 
-// A rescan after one file was changed elsewhere: that one note is read again.
+// A rescan after one file was changed elsewhere: the watcher reports it, the
+// vault is walked and that one note is read again.
 void BM_VaultRescanOneChanged(benchmark::State& state) {
     if (!ready(state)) return;
     auto v = qv::Vault::open(bench_vault());
@@ -179,6 +201,7 @@ void BM_VaultRescanOneChanged(benchmark::State& state) {
         return;
     }
     const path changed = v->notes.front().path;
+    const std::size_t walks = v->full_scans;
     const auto original = qv::file_times(changed)->modified;
     double total = 0;
     long tick = 0;
@@ -189,6 +212,8 @@ void BM_VaultRescanOneChanged(benchmark::State& state) {
         total += seconds_since(start);
     }
     (void)qv::set_modified_time(changed, original);
+    if (static_cast<benchmark::IterationCount>(v->full_scans - walks) != state.iterations())
+        state.SkipWithError("a change was not seen");
     report(state, total, v->notes.size());
 }
 BENCHMARK(BM_VaultRescanOneChanged)->Unit(benchmark::kMillisecond);

@@ -235,7 +235,7 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
         if (!qv::create_directories(folder)) continue;
         const std::filesystem::path target = unique_note_path(folder, stem, "md");
         if (!write_file_safe(target, *bytes)) continue;
-        vault->rescan();
+        vault->rescan_full();  // the new file must be in the list now
         set_status("Importiert: " + stem);
     }
 }

@@ -22,11 +22,6 @@ TimePoint time_of(const struct timespec& ts) {
                                                                 std::chrono::nanoseconds(ts.tv_nsec)));
 }
 
-bool is_note_file_name(std::string_view name) {
-    const std::string lower = ascii_lower(name);
-    return ends_with(lower, ".md") || ends_with(lower, ".markdown");
-}
-
 // The text that identifies a path for the rescan's lookup: the path with
 // repeated separators and "." components taken out, as same_path compares.
 std::string path_key(const std::string& p) {
@@ -59,6 +54,11 @@ struct DirCloser {
 
 // ---------------------------------------------------------------------------
 // Path helpers
+
+bool is_note_file_name(std::string_view name) {
+    const std::string lower = ascii_lower(name);
+    return ends_with(lower, ".md") || ends_with(lower, ".markdown");
+}
 
 std::optional<std::string> normal_component_text(const fs::path& component) {
     const std::string& s = component.native();
@@ -178,7 +178,8 @@ Result<Vault> Vault::open(const fs::path& root) {
     }
     if (Status made = qv::create_directories(root / sanitize_relative_path(vault.settings.default_folder)); !made)
         return Error{made.error()};
-    vault.rescan();
+    vault.watch = VaultWatch::start();
+    vault.rescan_full();
     return vault;
 }
 
@@ -192,8 +193,17 @@ Status Vault::save_settings() {
 // Scan
 
 void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<ScannedFile>& files,
-                    std::vector<std::string>& folders, bool in_trash, std::string_view image_folder) {
+                    std::vector<std::string>& folders, bool in_trash, std::string_view image_folder,
+                    VaultWatch* watch) {
+    if (watch && !watch->active()) watch = nullptr;
+    std::string own_relative;
+    if (watch)
+        if (auto rest = relative_within(folder, base)) own_relative = path_to_slash_string(*rest);
+    const bool vault_root = !in_trash && own_relative.empty();
+    const int watch_error = watch ? watch->add_folder(folder, own_relative, in_trash) : 0;
+
     DirCloser dir{::opendir(folder.empty() ? "." : folder.c_str())};
+    if (watch) watch->folder_listed(watch_error, dir.d ? 0 : errno, vault_root);
     if (!dir.d) return;
     const int dfd = ::dirfd(dir.d);
 
@@ -209,6 +219,7 @@ void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<Sc
         if (!name.empty() && name.front() == '.') continue;
         entries.push_back({std::string(name), e->d_type});
     }
+    if (watch && errno != 0) watch->entry_unreadable(errno);  // the listing broke off
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
     for (const Entry& e : entries) {
@@ -218,6 +229,7 @@ void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<Sc
         if (!maybe_dir && !maybe_note) continue;
         struct stat st;
         if (::fstatat(dfd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (watch) watch->entry_unreadable(errno);
             // The entry went away (or cannot be read): a file still counts as
             // found, without its time, as the scan reads metadata separately.
             if (e.type == DT_REG) files.push_back({folder / e.name, in_trash, std::nullopt});
@@ -230,7 +242,7 @@ void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<Sc
             if (!in_trash && !image_folder.empty() && equals_ignore_ascii_case(relative, image_folder)) continue;
             if (e.name == "target" || e.name == "node_modules") continue;
             folders.push_back(relative);
-            walk_vault_dir(base, path, files, folders, in_trash, image_folder);
+            walk_vault_dir(base, path, files, folders, in_trash, image_folder, watch);
         } else if (S_ISREG(st.st_mode) && is_note_file_name(e.name)) {
             files.push_back({folder / e.name, in_trash, time_of(st.st_mtim)});
         }
@@ -239,15 +251,24 @@ void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<Sc
 
 void Vault::rescan() {
     const std::string image = path_to_slash_string(sanitize_relative_path(settings.image_folder));
+    if (!watch.changed(root, image)) return;
+    rescan_full();
+}
+
+void Vault::rescan_full() {
+    const std::string image = path_to_slash_string(sanitize_relative_path(settings.image_folder));
+    ++full_scans;
+    watch.begin_scan(root, image);
     std::vector<ScannedFile> files;
     std::vector<std::string> found_folders;
-    walk_vault_dir(root, root, files, found_folders, false, image);
+    walk_vault_dir(root, root, files, found_folders, false, image, &watch);
     const fs::path trash = trash_folder();
     struct stat st;
     if (::lstat(trash.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::vector<std::string> trash_folders;
-        walk_vault_dir(trash, trash, files, trash_folders, true, "");
+        walk_vault_dir(trash, trash, files, trash_folders, true, "", &watch);
     }
+    watch.end_scan();
     std::stable_sort(found_folders.begin(), found_folders.end(),
                      [](const std::string& a, const std::string& b) { return less_ignore_case(a, b); });
     folders = std::move(found_folders);

@@ -16,6 +16,7 @@
 #include "store/note.hpp"
 #include "store/result.hpp"
 #include "store/settings.hpp"
+#include "store/vault_watch.hpp"
 
 namespace qv {
 
@@ -46,13 +47,19 @@ struct Vault {
     SessionOverrides session_overrides;  // settings changed for this run only
     std::vector<Note> notes;           // walk order, then unsaved notes without a file
     std::vector<std::string> folders;  // "/"-separated, relative to root
+    VaultWatch watch;                  // started by open; without it every rescan walks
+    std::size_t full_scans = 0;        // walks done by rescan and rescan_full
 
     // --- open and scan ---
     static Result<Vault> open(const fs::path& root);
     // Writes `.quorvel/settings.json` (the stored values of session overrides).
     Status save_settings();
-    // Rebuilds folders and notes from the disk; never fails.
+    // Rebuilds folders and notes from the disk; never fails. Returns at once
+    // when the watcher vouches that nothing a walk would find has changed
+    // since the last walk (settings and root included).
     void rescan();
+    // The same with the walk done in any case.
+    void rescan_full();
     std::string display_path(const fs::path& path) const;
 
     // --- notes ---
@@ -93,8 +100,13 @@ struct Vault {
 // The recursive walk of one folder: appends its note files and its folders
 // (relative to `base`), depth first, entries in byte order of their names.
 // Symbolic links and entries that are neither regular files nor folders are skipped.
+// With a watcher, every folder entered is watched before it is listed.
 void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<ScannedFile>& files,
-                    std::vector<std::string>& folders, bool in_trash, std::string_view image_folder);
+                    std::vector<std::string>& folders, bool in_trash, std::string_view image_folder,
+                    VaultWatch* watch = nullptr);
+
+// A note file's name: lower-cased, it ends in ".md" or ".markdown".
+bool is_note_file_name(std::string_view name);
 
 // Normal components (names) joined with "/"; root, ".", ".." left out.
 std::string path_to_slash_string(const fs::path& path);

@@ -13,7 +13,7 @@ Status Vault::create_folder(std::string_view folder) {
     // into it would vanish from the vault.
     if (!is_listed_folder(relative)) return Error{std::string(kInvalidFolderTarget)};
     if (Status made = qv::create_directories(root / relative); !made) return made;
-    rescan();
+    rescan_full();
     return ok_status();
 }
 
@@ -21,7 +21,7 @@ bool Vault::delete_folder(std::string_view folder) {
     const fs::path relative = sanitize_relative_path(folder);
     // rmdir removes only an empty folder, and never a symbolic link or a file.
     const bool removed = !relative.empty() && ::rmdir((root / relative).c_str()) == 0;
-    rescan();
+    rescan_full();
     return removed;
 }
 
@@ -61,7 +61,7 @@ Status Vault::move_folder(std::string_view old_text, std::string_view new_text) 
         settings.default_folder = std::string(new_text);
         (void)save_settings();
     }
-    rescan();
+    rescan_full();
     return ok_status();
 }
 

@@ -204,7 +204,7 @@ TEST_F(Scan, UnsavedNotesWithoutFilesKeepTheOrderOfTheMerge) {
     };
     Note b = v.notes[0];
     v.notes = {unsaved("a.md"), b, unsaved("c.md"), unsaved("d.md")};
-    v.rescan();
+    v.rescan_full();  // nothing changed on disk: only a forced walk merges
     std::vector<std::string> bodies;
     for (const Note& n : v.notes) bodies.push_back(n.body);
     EXPECT_EQ(bodies, (std::vector<std::string>{"b", "a.md", "d.md", "c.md"}));

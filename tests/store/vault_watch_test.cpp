@@ -1,0 +1,271 @@
+// The folder watcher behind the periodic rescan: an idle rescan does no walk,
+// and whatever changes behind the app's back is found by the next rescan
+// exactly as a fresh scan finds it.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+
+#include "vault_fixture.hpp"
+
+namespace qv {
+namespace {
+
+class Watch : public VaultTest {
+protected:
+    // What a scan found, in order: path, trash flag and body of every note, then the folders.
+    static std::vector<std::string> summary(const Vault& v) {
+        std::vector<std::string> out;
+        for (const Note& n : v.notes)
+            out.push_back(v.display_path(n.path) + (n.in_trash ? " (trash)" : "") + " = " + n.body);
+        for (const std::string& f : v.folders) out.push_back("folder " + f);
+        return out;
+    }
+    // What a fresh open of the vault finds.
+    std::vector<std::string> fresh() {
+        Vault v = open();
+        return summary(v);
+    }
+    // Rewrites a file in place (as many editors do) and moves its time on.
+    void edit_in_place(const std::string& relative, const std::string& text) {
+        {
+            std::ofstream out(root / relative, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        ASSERT_TRUE(set_modified_time(root / relative, Clock::now() + std::chrono::hours(1)).ok());
+    }
+    void move(const std::string& from, const std::string& to) {
+        fs::create_directories((root / to).parent_path());
+        fs::rename(root / from, root / to);
+    }
+    // Rescans and tells whether that walked.
+    static bool rescan_walks(Vault& v) {
+        const std::size_t before = v.full_scans;
+        v.rescan();
+        return v.full_scans != before;
+    }
+};
+
+TEST_F(Watch, IdleRescanDoesNoWalk) {
+    put("Notizen/a.md", "a");
+    put("A/b/c.md", "c");
+    put(".trash/alt.md", "alt");
+    Vault v = open();
+    ASSERT_TRUE(v.watch.active());
+    EXPECT_EQ(v.full_scans, 1u);  // the open's own walk
+    const auto before = summary(v);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(rescan_walks(v));
+    EXPECT_EQ(summary(v), before);
+    // Root, Notizen, A, A/b, the trash.
+    EXPECT_EQ(v.watch.watched_folders(), 5u);
+}
+
+TEST_F(Watch, ChangesBehindTheAppsBackAreFoundByTheNextRescan) {
+    struct Case {
+        const char* name;
+        std::function<void()> setup;   // before the vault is opened
+        std::function<void()> change;  // behind its back afterwards
+        bool walks;                    // false: nothing a walk would find changed
+    };
+    const std::vector<Case> cases = {
+        {"new file", [] {}, [&] { put("Notizen/neu.md", "neu"); }, true},
+        {"edited in place", [&] { put("Notizen/a.md", "alt"); }, [&] { edit_in_place("Notizen/a.md", "neu"); }, true},
+        {"only a new time", [&] { put("Notizen/a.md", "alt"); },
+         [&] { (void)set_modified_time(root / "Notizen/a.md", Clock::now() + std::chrono::hours(2)); }, true},
+        {"deleted", [&] { put("Notizen/a.md", "a"); }, [&] { fs::remove(root / "Notizen/a.md"); }, true},
+        {"new folder with a note", [] {}, [&] { put("Neu/n.md", "n"); }, true},
+        {"new folder tree at once", [] {}, [&] { put("Neu/Unter/Tief/n.md", "n"); }, true},
+        {"into the existing trash", [&] { put("Notizen/a.md", "a"); put(".trash/alt.md", "alt"); },
+         [&] { move("Notizen/a.md", ".trash/a.md"); }, true},
+        {"into a new trash", [&] { put("Notizen/a.md", "a"); }, [&] { move("Notizen/a.md", ".trash/a.md"); }, true},
+        {"into a trash subfolder", [&] { put(".trash/Unter/alt.md", "alt"); },
+         [&] { put(".trash/Unter/neu.md", "neu"); }, true},
+        {"trash moved in from outside",
+         [&] {
+             fs::create_directories(dir.path() / "aussen");
+             (void)write_file_safe(dir.path() / "aussen" / "alt.md", "alt");
+         },
+         [&] { fs::rename(dir.path() / "aussen", root / ".trash"); }, true},
+        {"trash emptied", [&] { put(".trash/alt.md", "alt"); }, [&] { fs::remove_all(root / ".trash"); }, true},
+        {"folder renamed", [&] { put("A/a.md", "a"); }, [&] { move("A", "B"); }, true},
+        {"folder hidden", [&] { put("A/a.md", "a"); }, [&] { move("A", ".A"); }, true},
+        {"folder out of the image folder", [&] { put("Bilder/Sub/x.md", "x"); }, [&] { move("Bilder/Sub", "Sub"); },
+         true},
+        {"note renamed to text", [&] { put("Notizen/a.md", "a"); }, [&] { move("Notizen/a.md", "Notizen/a.txt"); },
+         true},
+        {"text renamed to note", [&] { put("Notizen/a.txt", "a"); }, [&] { move("Notizen/a.txt", "Notizen/a.md"); },
+         true},
+        {"folder moved in from outside",
+         [&] {
+             fs::create_directories(dir.path() / "aussen" / "Tief");
+             (void)write_file_safe(dir.path() / "aussen" / "Tief" / "x.md", "x");
+         },
+         [&] { fs::rename(dir.path() / "aussen", root / "Aussen"); }, true},
+        {"image folder's name deeper down", [&] { put("X/a.md", "a"); }, [&] { put("X/Bilder/b.md", "b"); }, true},
+        {"settings file", [] {}, [&] { put(".quorvel/settings.json", "{}"); }, false},
+        {"text file", [] {}, [&] { put("Notizen/liste.txt", "x"); }, false},
+        {"in the image folder", [&] { put("Bilder/alt.png", "x"); }, [&] { put("Bilder/x.md", "x"); }, false},
+        {"new image folder", [] {}, [&] { put("Bilder/x.md", "x"); }, false},
+        {"node_modules", [] {}, [&] { put("node_modules/a.md", "a"); }, false},
+        {"hidden file", [] {}, [&] { put("Notizen/.entwurf.md", "x"); }, false},
+        {"hidden folder", [] {}, [&] { put(".git/x.md", "x"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(dir.path(), ec);
+        fs::create_directories(dir.path());
+        c.setup();
+        Vault v = open();
+        EXPECT_FALSE(rescan_walks(v));
+        c.change();
+        EXPECT_EQ(rescan_walks(v), c.walks);
+        EXPECT_EQ(summary(v), fresh());
+        EXPECT_FALSE(rescan_walks(v));  // and quiet again
+    }
+}
+
+TEST_F(Watch, NewFoldersAreWatchedAtEveryDepth) {
+    Vault v = open();
+    fs::create_directories(root / "Neu");
+    EXPECT_TRUE(rescan_walks(v));
+    fs::create_directories(root / "Neu" / "Unter");
+    EXPECT_TRUE(rescan_walks(v));
+    put("Neu/Unter/n.md", "erst");
+    EXPECT_TRUE(rescan_walks(v));
+    ASSERT_TRUE(has_note(v, root / "Neu/Unter/n.md"));
+    edit_in_place("Neu/Unter/n.md", "dann");
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_EQ(v.notes[at(v, "Neu/Unter/n.md")].body, "dann");
+    EXPECT_FALSE(rescan_walks(v));
+    EXPECT_EQ(summary(v), fresh());
+}
+
+TEST_F(Watch, WatchesOfFoldersLeftByTheWalkAreDropped) {
+    put("A/a.md", "a");
+    put("B/b.md", "b");
+    Vault v = open();
+    const std::size_t watched = v.watch.watched_folders();
+    move("A", ".A");
+    fs::remove_all(root / "B");
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_EQ(v.watch.watched_folders(), watched - 2);
+    // What happens in the hidden folder is no business of the scan any more.
+    put(".A/neu.md", "neu");
+    edit_in_place(".A/a.md", "anders");
+    EXPECT_FALSE(rescan_walks(v));
+    // Back in sight, it is watched again.
+    move(".A", "A");
+    EXPECT_TRUE(rescan_walks(v));
+    edit_in_place("A/a.md", "wieder");
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_EQ(summary(v), fresh());
+}
+
+TEST_F(Watch, ChangedImageFolderSettingWalksAgain) {
+    put("Fotos/x.md", "x");
+    put("Bilder/y.md", "y");
+    Vault v = open();
+    v.settings.image_folder = "Fotos";
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_TRUE(has_note(v, root / "Bilder/y.md"));
+    EXPECT_FALSE(has_note(v, root / "Fotos/x.md"));
+    EXPECT_FALSE(rescan_walks(v));
+    // Now "Bilder" is an ordinary folder and watched as one.
+    put("Bilder/z.md", "z");
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_TRUE(has_note(v, root / "Bilder/z.md"));
+}
+
+TEST_F(Watch, OverflowedEventQueueWalks) {
+    long limit = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+    if (limit <= 0 || limit > 200000) GTEST_SKIP() << "queue limit " << limit;
+    put("Notizen/a.txt", "a");
+    put("Notizen/b.txt", "b");
+    Vault v = open();
+    // Attribute changes of files the scan ignores, alternating so that the
+    // kernel cannot fold them into one: only the lost queue makes a walk.
+    for (long i = 0; i <= limit; ++i)
+        (void)set_modified_time(root / (i % 2 ? "Notizen/a.txt" : "Notizen/b.txt"),
+                                Clock::now() + std::chrono::seconds(i));
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_FALSE(rescan_walks(v));
+}
+
+TEST_F(Watch, WithoutInotifyEveryRescanWalks) {
+    put("Notizen/a.md", "a");
+    Vault v = open();
+    v.watch = VaultWatch::start(WatchOptions{.use_inotify = false});
+    EXPECT_FALSE(v.watch.active());
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_TRUE(rescan_walks(v));
+    put("Notizen/b.md", "b");
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_EQ(summary(v), fresh());
+
+    Vault plain;  // never opened: no watcher either
+    plain.root = root;
+    EXPECT_TRUE(rescan_walks(plain));
+    EXPECT_TRUE(rescan_walks(plain));
+    EXPECT_EQ(summary(plain), summary(v));
+}
+
+TEST_F(Watch, WatchLimitReachedFallsBackToWalkingEveryTime) {
+    put("A/B/a.md", "a");
+    Vault v = open();
+    v.watch = VaultWatch::start(WatchOptions{.max_watches = 2});  // the root and A, not B
+    ASSERT_TRUE(v.watch.active());
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_TRUE(rescan_walks(v));
+    edit_in_place("A/B/a.md", "unbewacht");
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_EQ(v.notes[at(v, "A/B/a.md")].body, "unbewacht");
+
+    // Room for all: quiet after one walk.
+    v.watch = VaultWatch::start(WatchOptions{.max_watches = 16});
+    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_FALSE(rescan_walks(v));
+}
+
+TEST_F(Watch, MovedVaultKeepsWatching) {
+    Vault v = open();
+    Vault moved = std::move(v);
+    EXPECT_TRUE(moved.watch.active());
+    EXPECT_FALSE(rescan_walks(moved));
+    put("Notizen/neu.md", "neu");
+    EXPECT_TRUE(rescan_walks(moved));
+    EXPECT_TRUE(has_note(moved, root / "Notizen/neu.md"));
+
+    Vault assigned;
+    assigned = std::move(moved);
+    EXPECT_FALSE(rescan_walks(assigned));
+    fs::remove(root / "Notizen/neu.md");
+    EXPECT_TRUE(rescan_walks(assigned));
+    EXPECT_TRUE(assigned.notes.empty());
+}
+
+TEST_F(Watch, RescanRightAfterTheAppsOwnOperationsSeesThem) {
+    put("Notizen/a.md", "a");
+    Vault v = open();
+    const fs::path created = v.create_note(std::nullopt, {}, "# Neu\n");
+    v.rescan();
+    EXPECT_EQ(summary(v), fresh());
+    EXPECT_TRUE(has_note(v, created));
+
+    ASSERT_TRUE(v.move_to_trash(at(v, "Notizen/a.md")).ok());
+    v.rescan();
+    EXPECT_EQ(summary(v), fresh());
+
+    const std::size_t before = v.full_scans;
+    ASSERT_TRUE(v.create_folder("Projekte/2024").ok());  // walks in any case
+    EXPECT_EQ(v.full_scans, before + 1);
+    EXPECT_EQ(summary(v), fresh());
+    ASSERT_TRUE(v.move_folder("Projekte", "Archiv").ok());
+    v.rescan();
+    EXPECT_EQ(summary(v), fresh());
+    EXPECT_FALSE(rescan_walks(v));
+}
+
+}  // namespace
+}  // namespace qv
