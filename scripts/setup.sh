@@ -10,7 +10,7 @@ packages=(
   libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libzip-dev libgraphviz-dev
   librsvg2-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libglib2.0-dev
-  xvfb xauth xdotool x11-utils libgl1-mesa-dri libxml2-utils
+  xvfb xauth xdotool x11-utils libgl1-mesa-dri libxml2-utils libxml2-dev file python3
   fonts-dejavu-core fonts-dejavu-extra fonts-symbola fonts-droid-fallback fonts-liberation2
 )
 

@@ -1,5 +1,11 @@
 #pragma once
 // Small fixtures shared by the test executables.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -52,5 +58,28 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// Makes a folder and its file unwritable: by permissions, or for root (whom
+// permissions do not bind) by the immutable flag. False when neither works.
+inline bool set_unwritable(const std::filesystem::path& folder, const std::filesystem::path& file, bool on) {
+    if (::geteuid() != 0) {
+        ::chmod(file.c_str(), on ? 0444 : 0644);
+        return ::chmod(folder.c_str(), on ? 0555 : 0755) == 0;
+    }
+    bool ok = true;
+    for (const std::filesystem::path& p : {file, folder}) {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && ok;
+        } else {
+            ok = false;
+        }
+        ::close(fd);
+    }
+    return ok;
+}
 
 }  // namespace qv

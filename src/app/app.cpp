@@ -327,7 +327,9 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
         const std::string folder_text =
             selection.kind == ListSelection::Kind::Folder ? selection.text : vault->settings.default_folder;
         const std::filesystem::path folder = vault->root / sanitize_relative_path(folder_text);
+        // A leading dot would hide the note from every scan.
         std::string stem = to_valid_utf8(p.stem().string());
+        stem.erase(0, stem.find_first_not_of('.') == std::string::npos ? stem.size() : stem.find_first_not_of('.'));
         if (stem.empty()) stem = "Import";
         auto bytes = read_file(p);
         if (!bytes) continue;
@@ -392,9 +394,18 @@ void App::replace_note_path(const std::filesystem::path& old_path, const std::fi
 void App::open_vault(const std::filesystem::path& folder) {
     if (vault && editor.open_note_path)
         if (auto i = note_index(*editor.open_note_path)) save_note(*i);
-    if (vault)
-        for (Note& n : vault->notes)
-            if (n.dirty) (void)n.save();
+    // The old vault is dropped only once every edit is on disk: a note that
+    // cannot be written keeps the old vault open, with its edits.
+    if (vault) {
+        for (Note& n : vault->notes) {
+            if (!n.dirty) continue;
+            const Status saved = n.save();
+            if (!saved) {
+                set_status("Speichern fehlgeschlagen: " + saved.error());
+                return;
+            }
+        }
+    }
     auto opened = Vault::open(folder);
     if (!opened) {
         set_status("Vault konnte nicht geöffnet werden: " + opened.error());
@@ -408,6 +419,8 @@ void App::open_vault(const std::filesystem::path& folder) {
     vault = std::move(*opened);
     selection = ListSelection::all_notes();
     editor = EditorState{};
+    // Dialogs belong to the vault they were opened in.
+    settings_open = false;
     applied_theme.clear();
     select_first_visible();
     set_status("Vault „" + name + "“ geöffnet");

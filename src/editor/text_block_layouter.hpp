@@ -11,8 +11,9 @@ namespace qv {
 
 TextLayout text_block_layouter(const MarkdownStyle& style, std::string_view text, float wrap_width);
 
-// Field options that lay the text out with `text_block_layouter` and cache the
-// layout while text, width and style stay the same.
-void use_markdown_layouter(TextFieldOptions& options, const MarkdownStyle& style);
+// Field options that lay `text` out with `text_block_layouter`. The layout is
+// cached while text, width and style stay the same; a cursor move counts only
+// when it changes what the clean view hides.
+void use_markdown_layouter(TextFieldOptions& options, const MarkdownStyle& style, std::string_view text);
 
 }  // namespace qv

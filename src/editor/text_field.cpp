@@ -15,6 +15,9 @@ struct FieldEntry {
     TextFieldState state;
     std::string last_text;  // the text at the end of the last frame it was shown
     bool seen = false;
+    bool had_focus = false;
+    int last_frame = 0;
+    std::size_t last_count = 0;  // characters of last_text  // focused at the end of its last turn
     // Layout cache.
     bool layout_valid = false;
     std::string layout_text;
@@ -31,7 +34,35 @@ struct Registry {
     std::unordered_map<ImGuiID, FieldEntry> fields;
     ImGuiID focused = 0;
     ImGuiID requested = 0;
+    int requested_frame = 0;
+    int frame = -1;  // the frame of the last housekeeping
 };
+
+// Frames after which a field that was not shown gives up its cached layout, and
+// after which it is forgotten (its ids belonged to a note that is gone).
+constexpr int kDropLayoutFrames = 120;
+constexpr int kForgetFrames = 20000;
+
+void housekeeping(Registry& reg, int frame) {
+    reg.frame = frame;
+    // A focus request lives for the frame it was made in and the next one.
+    if (reg.requested != 0 && frame > reg.requested_frame + 1) reg.requested = 0;
+    if (frame % 600 != 0) return;
+    for (auto it = reg.fields.begin(); it != reg.fields.end();) {
+        FieldEntry& e = it->second;
+        const int idle = frame - e.last_frame;
+        if (idle > kForgetFrames && it->first != reg.focused && it->first != reg.requested) {
+            it = reg.fields.erase(it);
+            continue;
+        }
+        if (idle > kDropLayoutFrames && e.layout_valid) {
+            e.layout_valid = false;
+            e.layout = TextLayout{};
+            e.layout_text = std::string();
+        }
+        ++it;
+    }
+}
 
 Registry& registry() {
     static Registry r;
@@ -103,6 +134,13 @@ ImGuiID text_field_id(std::string_view name, std::uint64_t generation, std::uint
     return h ? h : 1;
 }
 
+ImGuiID text_field_id(std::string_view name, std::uint64_t generation, std::string_view key) {
+    ImGuiID h = ImHashData(name.data(), name.size(), 0x6b3a9e11u);
+    h = ImHashData(&generation, sizeof generation, h);
+    h = ImHashData(key.data(), key.size(), h);
+    return h ? h : 1;
+}
+
 ImGuiID text_field_sub_id(ImGuiID parent, std::string_view name) {
     ImGuiID h = ImHashData(name.data(), name.size(), parent);
     return h ? h : 1;
@@ -152,9 +190,14 @@ void reset_text_fields() {
     r.fields.clear();
     r.focused = 0;
     r.requested = 0;
+    r.frame = -1;
 }
 
-void request_text_field_focus(ImGuiID id) { registry().requested = id; }
+void request_text_field_focus(ImGuiID id) {
+    Registry& r = registry();
+    r.requested = id;
+    r.requested_frame = GImGui ? GImGui->FrameCount : 0;
+}
 
 ImGuiID focused_text_field() {
     Registry& r = registry();
@@ -185,14 +228,19 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     ImGuiIO& io = g.IO;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     Registry& reg = registry();
+    if (reg.frame != g.FrameCount) housekeeping(reg, g.FrameCount);
+    if (window->SkipItems) return res;
     FieldEntry& e = reg.fields[id];
+    e.last_frame = g.FrameCount;
     TextFieldState& st = e.state;
 
-    // Invalid bytes never enter the field's own edits; keep what we were given valid.
-    if (!is_valid_utf8(text)) text = to_valid_utf8(text);
+    // Ill-formed bytes in the given text stay as they are (each counts as one
+    // character) until the user edits them away; the field itself inserts only
+    // well-formed text.
+    const bool outside_change = !e.seen || text != e.last_text;
 
     // A change made from outside since the last frame is an undo point.
-    if (e.seen && text != e.last_text) {
+    if (e.seen && outside_change) {
         st.undo.record(e.last_text, st.cursor.value_or(CursorRange::collapsed(char_count(e.last_text))), false);
         st.undo.seal();
     }
@@ -239,22 +287,24 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     if (focused && g.ActiveId != id) {
         reg.focused = 0;
         focused = false;
+    }
+    if (e.had_focus && !focused) {
         res.lost_focus = true;
         e.dragging = false;
     }
 
-    // Size and place.
-    const TextLayout& l0 = layout();
-    const float first_row_h = l0.rows.front().height;
-    float content_h = std::max(l0.size.y, first_row_h * static_cast<float>(std::max(opt.min_rows, 1)));
-    if (!multiline) content_h = first_row_h;
-    float field_w = width;
-    if (multiline && !opt.wrap) field_w = std::max(width, l0.size.x + 2.0f * pad.x + 2.0f);
+    // Size and place. Hovering uses the rectangle of the last layout, so that a
+    // frame whose input changes the text lays it out once, after the edits.
     const ImVec2 pos = window->DC.CursorPos;
-    const ImRect rect(pos, ImVec2(pos.x + field_w, pos.y + content_h + 2.0f * pad.y));
-    res.rect = rect;
-    ImGui::ItemSize(rect);
-    const bool visible = ImGui::ItemAdd(rect, id);
+    auto rect_for = [&](const TextLayout& lay) {
+        const float first_row_h = lay.rows.front().height;
+        float content_h = std::max(lay.size.y, first_row_h * static_cast<float>(std::max(opt.min_rows, 1)));
+        if (!multiline) content_h = first_row_h;
+        float field_w = width;
+        if (multiline && !opt.wrap) field_w = std::max(width, lay.size.x + 2.0f * pad.x + 2.0f);
+        return ImRect(pos, ImVec2(pos.x + field_w, pos.y + content_h + 2.0f * pad.y));
+    };
+    ImRect rect = e.layout_valid && e.layout_wrap == wrap_width ? rect_for(e.layout) : rect_for(layout());
     const bool hovered = ImGui::ItemHoverable(rect, id);
     if (hovered) g.MouseCursor = ImGuiMouseCursor_TextInput;
 
@@ -264,10 +314,8 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     const bool pressed = hovered && io.MouseClicked[0];
     if (reg.requested == id || pressed) {
         if (reg.requested == id) reg.requested = 0;
-        if (!focused) {
-            res.gained_focus = !res.lost_focus;
-            res.lost_focus = false;
-        }
+        res.gained_focus = !e.had_focus;
+        res.lost_focus = false;
         take_focus(reg, id, window, multiline, opt.tab_inserts);
         focused = true;
     } else if (focused && io.MouseClicked[0] && !hovered) {
@@ -279,7 +327,7 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         e.dragging = false;
     }
 
-    std::size_t n = char_count(text);
+    std::size_t n = outside_change ? char_count(text) : e.last_count;
     CursorRange cur = clamp(st.cursor.value_or(CursorRange::collapsed(n)), n);
     const CursorRange cursor_before = cur;
     bool moved = false;
@@ -500,6 +548,10 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     }
 
     const TextLayout& l = layout();
+    rect = rect_for(l);
+    res.rect = rect;
+    ImGui::ItemSize(rect);
+    const bool visible = ImGui::ItemAdd(rect, id);
     const bool caret_changed = res.changed || moved || res.gained_focus || cur != cursor_before;
 
     // Keep the caret in view.
@@ -573,10 +625,14 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         res.caret = ImRect(ImVec2(o.x + c.Min.x, o.y + c.Min.y), ImVec2(o.x + c.Max.x, o.y + c.Max.y));
     }
     res.focused = focused;
+    e.had_focus = focused;
     res.text_origin = o;
     res.cursor = st.cursor;
     res.layout = &l;
-    e.last_text = text;
+    if (outside_change || res.changed) {
+        e.last_text = text;
+        e.last_count = n;
+    }
     if (res.changed) ImGui::MarkItemEdited(id);
     return res;
 }

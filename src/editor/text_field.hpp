@@ -66,6 +66,7 @@ struct TextFieldState {
 
 // Ids independent of the id stack, so code outside the window can address a field.
 ImGuiID text_field_id(std::string_view name, std::uint64_t generation, std::uint64_t index);
+ImGuiID text_field_id(std::string_view name, std::uint64_t generation, std::string_view key);
 ImGuiID text_field_sub_id(ImGuiID parent, std::string_view name);
 ImGuiID text_field_sub_id(ImGuiID parent, std::uint64_t a, std::uint64_t b);
 

@@ -15,8 +15,10 @@ RunFont resolve_font(const TextFormat& f) {
     r.font = font_for(f.family, f.size);
     r.size = f.size;
     r.line_height = f.line_height.value_or(f.size);
+    r.color = to_im_color(f.color);
     if (r.font && r.font->FontSize > 0.0f) {
         float scale = f.size / r.font->FontSize;
+        r.scale = scale;
         r.ascent = r.font->Ascent * scale;
         r.descent = -r.font->Descent * scale;
     } else {
@@ -26,13 +28,22 @@ RunFont resolve_font(const TextFormat& f) {
     return r;
 }
 
+// White space, without asking Unicode for ASCII.
+bool space_char(char32_t cp) {
+    if (cp < 0x80) return cp == U' ' || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F);
+    return is_white_space(cp);
+}
+
 float advance_of(const RunFont& rf, char32_t cp) {
-    if (!rf.font || rf.font->FontSize <= 0.0f) return 0.0f;
-    float scale = rf.size / rf.font->FontSize;
+    if (!rf.font) return 0.0f;
+    const float scale = rf.scale;
     if (cp == U'\n') return 0.0f;
     if (cp == U'\t') return rf.font->GetCharAdvance(static_cast<ImWchar>(' ')) * 4.0f * scale;
     return rf.font->GetCharAdvance(static_cast<ImWchar>(cp)) * scale;
 }
+
+// Below this size a glyph is a hidden mark.
+constexpr float kVisibleSize = 1.0f;
 
 // The vertical offset of a glyph's baseline inside its own line box.
 float own_baseline(const RunFont& f) { return (f.line_height - f.size) * 0.5f + f.ascent; }
@@ -54,7 +65,8 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
         std::size_t i = 0;
         while (i < text.size()) {
             while (run + 1 < l.job.runs.size() && i >= l.job.runs[run].end) ++run;
-            char32_t cp = next_code_point(text, i);
+            const unsigned char byte = static_cast<unsigned char>(text[i]);
+            char32_t cp = byte < 0x80 ? (++i, static_cast<char32_t>(byte)) : next_code_point(text, i);
             GlyphBox g;
             g.cp = cp;
             g.run = static_cast<std::uint32_t>(run);
@@ -90,7 +102,7 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
         float x = 0.0f;
         for (std::size_t k = line_start; k < line_end; ++k) {
             const GlyphBox& g = l.glyphs[k];
-            bool space = is_white_space(g.cp);
+            bool space = space_char(g.cp);
             if (!space && k > row_start && x + g.advance > wrap) {
                 std::size_t cut = last_break > row_start ? last_break : k;
                 emit(row_start, cut, false);
@@ -127,7 +139,7 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
             --last.end;
             w -= l.glyphs[last.end].advance;
         }
-        while (last.end > last.start && is_white_space(l.glyphs[last.end - 1].cp)) {
+        while (last.end > last.start && space_char(l.glyphs[last.end - 1].cp)) {
             --last.end;
             w -= l.glyphs[last.end].advance;
         }
@@ -154,9 +166,19 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
             }
             if (&row == &l.rows.back() && l.overflow) fn(l.fonts[l.overflow->run]);
         };
-        each([&](const RunFont& f) { base = std::max(base, own_baseline(f)); });
+        // A row is as high as the largest line height in it. Glyphs share the
+        // baseline of the tallest one; hidden marks (a tenth of a point) count
+        // only with their line height, so the clean view keeps every row's height.
         float h = 0.0f;
-        each([&](const RunFont& f) { h = std::max(h, f.line_height + base - own_baseline(f)); });
+        bool any_visible = false;
+        each([&](const RunFont& f) {
+            h = std::max(h, f.line_height);
+            if (f.size >= kVisibleSize) {
+                any_visible = true;
+                base = std::max(base, own_baseline(f));
+            }
+        });
+        if (!any_visible) base = h * 0.5f;
         row.y = y;
         row.baseline = base;
         row.height = h;
@@ -243,7 +265,10 @@ ImU32 to_im_color(Rgba c) {
 
 void draw_text_layout(ImDrawList* dl, const TextLayout& l, ImVec2 origin, const ImRect& clip,
                       const TextDrawOptions& options) {
-    for (std::size_t ri = 0; ri < l.rows.size(); ++ri) {
+    // The first row that reaches into the clip rectangle.
+    auto first = std::upper_bound(l.rows.begin(), l.rows.end(), clip.Min.y - origin.y,
+                                  [](float y, const LaidRow& r) { return y < r.y + r.height; });
+    for (std::size_t ri = static_cast<std::size_t>(first - l.rows.begin()); ri < l.rows.size(); ++ri) {
         const LaidRow& row = l.rows[ri];
         float top = origin.y + row.y;
         if (top > clip.Max.y) break;
@@ -287,7 +312,7 @@ void draw_text_layout(ImDrawList* dl, const TextLayout& l, ImVec2 origin, const 
             float gx = origin.x + g.x;
             if (gx > clip.Max.x || gx + g.advance < clip.Min.x) continue;
             const RunFont& rf = l.fonts[g.run];
-            rf.font->RenderChar(dl, rf.size, ImVec2(gx, top + row.baseline - rf.ascent), to_im_color(f.color),
+            rf.font->RenderChar(dl, rf.size, ImVec2(gx, top + row.baseline - rf.ascent), rf.color,
                                 static_cast<ImWchar>(g.cp));
         }
         if (l.overflow && ri + 1 == l.rows.size()) {

@@ -22,6 +22,8 @@ struct RunFont {
     float line_height = 0.0f;  // the format's line height, or its size
     float ascent = 0.0f;       // at the drawn size
     float descent = 0.0f;      // at the drawn size, positive below the baseline
+    float scale = 0.0f;        // drawn size / baked size
+    ImU32 color = 0;           // the run's text colour, straight alpha
 };
 
 // One glyph per character of the text ("\n" included, with no width).

@@ -8,19 +8,6 @@ namespace qv {
 
 namespace {
 
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t hit = s.find(from, pos);
-        if (hit == std::string_view::npos) break;
-        out.append(s.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(s.substr(pos));
-    return out;
-}
 
 // Footnote ids are numbered per note by the renderer ("fn-1", "fnref-1"); on a
 // page with several notes each note's ids get the prefix "n{k}-", so that the

@@ -334,19 +334,6 @@ void filter_raw_html(const std::vector<cmark_node*>& html_nodes) {
     }
 }
 
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t hit = s.find(from, pos);
-        if (hit == std::string_view::npos) break;
-        out.append(s.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(s.substr(pos));
-    return out;
-}
 
 // Where the pre-pass's tags did not become raw HTML (code, link addresses and
 // titles), they read as the plain "<mark>" and "</mark>" of the pre-pass.

@@ -68,10 +68,11 @@ void sync_folder(const fs::path& folder) {
 
 fs::path temporary_sibling(const fs::path& path) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    // Hidden and not ending in ".md", so no scan lists it.
-    return path.parent_path() / ("." + path.filename().string() + suffix);
+    char name[40];
+    // Hidden and not ending in ".md", so no scan lists it; of fixed length, so a
+    // file whose own name is near the system's limit can still be written.
+    std::snprintf(name, sizeof name, ".quorvel-%016llx.tmp", static_cast<unsigned long long>(rng()));
+    return path.parent_path() / name;
 }
 
 }  // namespace

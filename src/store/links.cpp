@@ -8,20 +8,6 @@ namespace qv {
 
 namespace {
 
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t hit = s.find(from, pos);
-        if (hit == std::string_view::npos) break;
-        out.append(s.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(s.substr(pos));
-    return out;
-}
 
 std::vector<std::filesystem::path> components(const std::filesystem::path& p) {
     std::vector<std::filesystem::path> parts;

@@ -40,6 +40,8 @@ std::string_view trim_end(std::string_view s);
 bool is_blank(std::string_view s);  // empty or only Unicode white space
 
 bool starts_with(std::string_view s, std::string_view prefix);
+// Every occurrence of `from` (not empty) replaced by `to`, left to right.
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 bool ends_with(std::string_view s, std::string_view suffix);
 
 }  // namespace qv

@@ -27,16 +27,23 @@ bool is_note_file_name(std::string_view name) {
     return ends_with(lower, ".md") || ends_with(lower, ".markdown");
 }
 
-// The text that identifies a path for the rescan's lookup: its components
-// joined with "/", empty and "." components left out, as same_path compares.
-std::string path_key(const fs::path& p) {
+// The text that identifies a path for the rescan's lookup: the path with
+// repeated separators and "." components taken out, as same_path compares.
+std::string path_key(const std::string& p) {
     std::string key;
-    key.reserve(p.native().size());
-    for (const auto& c : p) {
-        const std::string& s = c.native();
-        if (s.empty() || s == ".") continue;
-        if (!key.empty() && key.back() != '/') key += '/';
-        key += s;
+    key.reserve(p.size());
+    std::size_t i = 0;
+    while (i < p.size()) {
+        std::size_t end = p.find('/', i);
+        if (end == std::string::npos) end = p.size();
+        const std::string_view part(p.data() + i, end - i);
+        if (!part.empty() && part != ".") {
+            if (!key.empty() && key.back() != '/') key += '/';
+            key.append(part);
+        } else if (i == 0 && end < p.size() && part.empty()) {
+            key += '/';  // the root
+        }
+        i = end + 1;
     }
     return key;
 }
@@ -108,7 +115,11 @@ fs::path unique_note_path(const fs::path& folder, std::string_view stem, std::st
     const std::string s(stem), ext(extension);
     fs::path candidate = folder / (s + "." + ext);
     for (unsigned long long counter = 1;; ++counter) {
-        if (!path_taken(candidate)) return candidate;
+        // Free unless its metadata can be read: anything there, a dangling
+        // link included, takes the name; any failure (a name too long, a
+        // folder that cannot be searched) ends the search instead of running on.
+        struct stat st;
+        if (::lstat(candidate.c_str(), &st) != 0) return candidate;
         if (allowed && same_path(*allowed, candidate)) return candidate;
         candidate = folder / (s + " " + std::to_string(counter) + "." + ext);
     }
@@ -242,40 +253,45 @@ void Vault::rescan() {
     folders = std::move(found_folders);
 
     // The old list with a lookup by path. A matched note leaves the list by
-    // moving the last note into its place; the lookup follows that move.
+    // moving the last note into its place (which sets the order of the unsaved
+    // notes left at the end); `slots` holds that order as indices into `old`,
+    // so the notes themselves never move until they are taken.
     std::vector<Note> old = std::move(notes);
     notes.clear();
-    std::unordered_map<std::string, std::vector<std::size_t>> by_path;
-    by_path.reserve(old.size() * 2);
+    constexpr std::size_t kGone = static_cast<std::size_t>(-1);
     std::vector<std::string> keys;
     keys.reserve(old.size());
-    for (std::size_t i = 0; i < old.size(); ++i) {
-        keys.push_back(path_key(old[i].path));
-        by_path[keys.back()].push_back(i);
-    }
-    auto take = [&](const std::string& key) -> std::optional<Note> {
-        auto it = by_path.find(key);
-        if (it == by_path.end() || it->second.empty()) return std::nullopt;
-        auto& slots = it->second;
-        auto first = std::min_element(slots.begin(), slots.end());
-        const std::size_t i = *first;
-        slots.erase(first);
-        Note found = std::move(old[i]);
-        const std::size_t last = old.size() - 1;
-        if (i != last) {
-            auto& moved_slots = by_path[keys[last]];
-            std::replace(moved_slots.begin(), moved_slots.end(), last, i);
-            old[i] = std::move(old[last]);
-            keys[i] = std::move(keys[last]);
+    for (const Note& n : old) keys.push_back(path_key(n.path.native()));
+    std::vector<std::size_t> slots(old.size()), slot_of(old.size()), next_same(old.size(), kGone);
+    std::unordered_map<std::string_view, std::size_t> first_with_key;
+    first_with_key.reserve(old.size() * 2);
+    for (std::size_t i = old.size(); i-- > 0;) {
+        slots[i] = slot_of[i] = i;
+        auto [it, fresh] = first_with_key.try_emplace(keys[i], i);
+        if (!fresh) {
+            next_same[i] = it->second;  // the same path twice: chained, lowest index first
+            it->second = i;
         }
-        old.pop_back();
-        keys.pop_back();
-        return found;
+    }
+    std::size_t live = old.size();
+    auto take = [&](const std::string& key) -> Note* {
+        auto it = first_with_key.find(key);
+        if (it == first_with_key.end()) return nullptr;
+        std::size_t best = kGone;
+        for (std::size_t i = it->second; i != kGone; i = next_same[i])
+            if (slot_of[i] != kGone && (best == kGone || slot_of[i] < slot_of[best])) best = i;
+        if (best == kGone) return nullptr;
+        const std::size_t slot = slot_of[best], last = slots[live - 1];
+        slots[slot] = last;
+        slot_of[last] = slot;
+        slot_of[best] = kGone;
+        --live;
+        return &old[best];
     };
 
     notes.reserve(files.size() + 8);
     for (const ScannedFile& f : files) {
-        if (auto known = take(path_key(f.path))) {
+        if (Note* known = take(path_key(f.path.native()))) {
             if (known->dirty || (f.modified && known->modified == *f.modified)) {
                 notes.push_back(std::move(*known));
                 continue;
@@ -283,8 +299,8 @@ void Vault::rescan() {
         }
         if (auto loaded = Note::load(f.path, f.in_trash)) notes.push_back(std::move(*loaded));
     }
-    for (Note& n : old)
-        if (n.dirty) notes.push_back(std::move(n));
+    for (std::size_t s = 0; s < live; ++s)
+        if (old[slots[s]].dirty) notes.push_back(std::move(old[slots[s]]));
 }
 
 }  // namespace qv

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/keys.hpp"
 #include "app_fixture.hpp"
@@ -183,4 +184,138 @@ TEST(AppExit, SavesEveryChangedNoteAndRenamesOnlyTheOpenOne) {
     EXPECT_EQ(renamed, 1);
     EXPECT_EQ(kept, 1);
     (void)open;
+}
+
+namespace {
+ino_t inode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    return st.st_ino;
+}
+Note& open_note_of(App& app) { return app.vault->notes[*app.note_index(*app.editor.open_note_path)]; }
+}  // namespace
+
+TEST(AppTimers, WritesOnceThenRenamesWithoutSecondWrite) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/Entwurf.md", "# Entwurf\n");
+    App& app = f.start();
+    Note& n = open_note_of(app);
+    n.body = "# Einkauf\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    f.ui.advance(0.9f - 1.0f / 60.0f);
+    f.frame();
+    EXPECT_EQ(*read_file(p), "# Entwurf\n");
+    f.ui.advance(0.2f);
+    f.frame();
+    EXPECT_EQ(*read_file(p), "# Einkauf\n");
+    const auto ino = inode_of(p);
+    const auto mtime = std::filesystem::last_write_time(p);
+    f.ui.advance(4.0f);
+    f.frame();
+    const auto renamed = f.vault_root() / "Notizen" / "Einkauf.md";
+    ASSERT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_EQ(inode_of(renamed), ino);
+    EXPECT_EQ(std::filesystem::last_write_time(renamed), mtime);
+}
+
+TEST(AppTimers, TwoNotesDueInOneFrameAreBothRenamed) {
+    AppFixture f;
+    f.write_note("Notizen/x.md", "# X\n");
+    f.write_note("Notizen/y.md", "# Y\n");
+    App& app = f.start();
+    for (Note& n : app.vault->notes) {
+        n.body = "# Neu " + n.path.stem().string() + "\n";
+        n.dirty = true;
+        n.last_edit = f.ui.now();
+    }
+    f.after(1.1f);
+    f.after(4.0f);
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Neu x.md"));
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Neu y.md"));
+}
+
+TEST(AppTimers, UnwritableNoteStaysDirtyIsRetriedAndNeverRenamed) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/fest.md", "# Fest\n");
+    App& app = f.start();
+    Note& n = open_note_of(app);
+    n.body = "# Anders\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    // A folder where the file was: every write fails, whatever the user's rights.
+    std::filesystem::remove(p);
+    std::filesystem::create_directory(p);
+    for (int i = 0; i < 8; ++i) f.after(1.0f);
+    Note& again = open_note_of(app);
+    EXPECT_TRUE(again.dirty);
+    EXPECT_TRUE(again.last_edit);
+    EXPECT_EQ(again.body, "# Anders\n");
+    EXPECT_FALSE(std::filesystem::exists(f.vault_root() / "Notizen" / "Anders.md"));
+    // Once the place is free again the next frame writes it.
+    std::filesystem::remove(p);
+    f.after(0.1f);
+    EXPECT_EQ(*read_file(p), "# Anders\n");
+}
+
+TEST(AppNotes, SwitchingSavesAndRenamesTheNoteLeft) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# A\n");
+    f.write_note("Notizen/b.md", "# B\n");
+    App& app = f.start();
+    const auto first = *app.editor.open_note_path;
+    Note& n = open_note_of(app);
+    n.body = "# Umbenannt\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    std::filesystem::path other;
+    for (const Note& x : app.vault->notes)
+        if (!same_path(x.path, first)) other = x.path;
+    const auto gen = app.editor.editor_generation;
+    app.open_note(other);
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Umbenannt.md"));
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_EQ(app.editor.editor_generation, gen + 1);
+    // Opening the open note again saves nothing but rebuilds the editor.
+    app.open_note(other);
+    EXPECT_EQ(app.editor.editor_generation, gen + 2);
+}
+
+TEST(AppNotes, OpenVaultKeepsOldVaultWhenASaveFails) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/a.md", "# A\n");
+    App& app = f.start();
+    Note& n = open_note_of(app);
+    const auto old_root = app.vault->root;
+    app.editor.open_note_path.reset();  // only the dirty-note pass is tested here
+    n.body = "# A geändert\n";
+    n.dirty = true;
+    std::filesystem::remove(p);
+    std::filesystem::create_directory(p);
+    const auto other = f.dir.path() / "anderer";
+    app.open_vault(other);
+    EXPECT_EQ(app.vault->root, old_root);
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->first.rfind("Speichern fehlgeschlagen: ", 0), 0u);
+    std::filesystem::remove(p);
+    app.open_vault(other);
+    EXPECT_EQ(app.vault->root, other);
+    EXPECT_EQ(*read_file(p), "# A geändert\n");
+    EXPECT_FALSE(app.settings_open);
+    EXPECT_EQ(app.status->first, "Vault „" + app.vault->settings.name + "“ geöffnet");
+}
+
+TEST(AppDrops, LeadingDotsAreStripped) {
+    AppFixture f;
+    f.write_note("Notizen/a.md", "# Alpha\n");
+    App& app = f.start();
+    const auto src = f.dir.path() / ".entwurf.md";
+    const auto dots = f.dir.path() / "...md";
+    write_file_safe(src, "x");
+    write_file_safe(dots, "y");
+    f.ui.drops = {src.string(), dots.string()};
+    f.frame();
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "entwurf.md"));
+    EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Import.md"));
+    (void)app;
 }

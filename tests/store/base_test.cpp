@@ -52,25 +52,39 @@ TEST(SafeWrite, CreatesReplacesAndKeepsNoTemporaryFile) {
 }
 
 TEST(SafeWrite, FailureLeavesOldContent) {
-    if (geteuid() == 0) {
-        // Root ignores permission bits; use a file that cannot be replaced instead.
-        TempDir dir;
-        const auto p = dir.path() / "folder.md";
-        fs::create_directory(p);
-        EXPECT_FALSE(write_file_safe(p, "x").ok());
-        EXPECT_TRUE(fs::is_directory(p));
-        const auto missing = dir.path() / "nope" / "a.md";
-        EXPECT_FALSE(write_file_safe(missing, "x").ok());
-        return;
-    }
     TempDir dir;
-    const auto p = dir.path() / "a.md";
+    const auto folder = dir.path() / "ro";
+    ASSERT_TRUE(qv::create_directories(folder));
+    const auto p = folder / "a.md";
     ASSERT_TRUE(write_file_safe(p, "alt").ok());
-    chmod(dir.path().c_str(), 0500);
-    chmod(p.c_str(), 0400);
-    EXPECT_FALSE(write_file_safe(p, "neu").ok());
-    chmod(dir.path().c_str(), 0700);
+    if (!set_unwritable(folder, p, true)) {
+        set_unwritable(folder, p, false);
+        GTEST_SKIP() << "cannot make a folder unwritable here";
+    }
+    const Status st = write_file_safe(p, "neu, viel länger als vorher");
+    set_unwritable(folder, p, false);
+    EXPECT_FALSE(st.ok());
     EXPECT_EQ(*read_file(p), "alt");
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 1);  // no temporary file left behind
+}
+
+TEST(SafeWrite, RefusesFoldersAndMissingParents) {
+    TempDir dir;
+    const auto p = dir.path() / "folder.md";
+    fs::create_directory(p);
+    EXPECT_FALSE(write_file_safe(p, "x").ok());
+    EXPECT_TRUE(fs::is_directory(p));
+    EXPECT_FALSE(write_file_safe(dir.path() / "nope" / "a.md", "x").ok());
+}
+
+TEST(SafeWrite, NamesNearTheLengthLimit) {
+    TempDir dir;
+    const auto p = dir.path() / (std::string(250, 'x') + ".md");
+    ASSERT_TRUE(write_file_safe(p, "eins").ok());
+    ASSERT_TRUE(write_file_safe(p, "zwei").ok());
+    EXPECT_EQ(*read_file(p), "zwei");
 }
 
 TEST(Rename, NeverReplaces) {

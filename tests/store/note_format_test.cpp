@@ -336,29 +336,6 @@ TEST(NoteFiles, LoadAndSaveKeepTheFileBytes) {
     EXPECT_EQ(read_all(p), file);
 }
 
-// Makes a folder and its file unwritable: by permissions, or for root (whom
-// permissions do not bind) by the immutable flag. False when neither works.
-bool set_unwritable(const fs::path& folder, const fs::path& file, bool on) {
-    if (::geteuid() != 0) {
-        ::chmod(file.c_str(), on ? 0444 : 0644);
-        return ::chmod(folder.c_str(), on ? 0555 : 0755) == 0;
-    }
-    bool ok = true;
-    for (const fs::path& p : {file, folder}) {
-        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && ok;
-        } else {
-            ok = false;
-        }
-        ::close(fd);
-    }
-    return ok;
-}
-
 TEST(NoteFiles, FailedSaveLeavesFileAndNote) {
     TempDir dir;
     const fs::path folder = dir.path() / "ro";

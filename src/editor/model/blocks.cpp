@@ -67,13 +67,6 @@ std::string join(const std::vector<std::string_view>& lines, std::size_t from, s
     return out;
 }
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-}
 
 }  // namespace
 
@@ -172,11 +165,7 @@ std::vector<std::string> table_row_cells(std::string_view line, std::size_t coun
 }
 
 std::string escape_table_cell(std::string_view cell) {
-    std::string s(cell);
-    replace_all(s, "\n", " ");
-    replace_all(s, "\\|", "|");
-    replace_all(s, "|", "\\|");
-    return s;
+    return replace_all(replace_all(replace_all(cell, "\n", " "), "\\|", "|"), "|", "\\|");
 }
 
 std::string MarkdownTable::to_markdown() const {

@@ -1,5 +1,6 @@
 #include "editor/model/markdown_format.hpp"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -41,13 +42,44 @@ char32_t code_point_before(std::string_view s, std::size_t i) {
     return next_code_point(s, k);
 }
 
+// Unicode white space, answered without ICU for ASCII.
+bool space_cp(char32_t cp) {
+    if (cp < 0x80) return cp == U' ' || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F);
+    return is_white_space(cp);
+}
+
 bool is_word_start(std::string_view s, std::size_t i) {
     if (i == 0) return true;
     char32_t prev = code_point_before(s, i);
-    return is_white_space(prev) || prev == U'(';
+    return prev == U'(' || space_cp(prev);
 }
 
-std::size_t leading_ws_bytes(std::string_view s) { return s.size() - trim_start(s).size(); }
+// Most lines start with a visible ASCII character: no need to ask Unicode.
+bool starts_visible_ascii(std::string_view l) {
+    return !l.empty() && static_cast<unsigned char>(l[0]) > 0x20 && static_cast<unsigned char>(l[0]) < 0x7F;
+}
+
+std::string_view fast_trim_start(std::string_view s) { return starts_visible_ascii(s) ? s : trim_start(s); }
+
+std::size_t leading_ws_bytes(std::string_view s) { return s.size() - fast_trim_start(s).size(); }
+
+// A line made of at least three of one of "-", "*", "_" and white space only.
+bool is_rule_line(std::string_view line) {
+    std::string_view lead = fast_trim_start(line);
+    if (lead.empty() || (lead[0] != '-' && lead[0] != '*' && lead[0] != '_')) return false;
+    const char mark = lead[0];
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == mark) {
+            ++count;
+            ++i;
+            continue;
+        }
+        if (!space_cp(next_code_point(line, i))) return false;
+    }
+    return count >= 3;
+}
 
 struct Line {
     std::string_view text;
@@ -55,15 +87,13 @@ struct Line {
     std::size_t paragraph = 0;
 };
 
-// Emphasis marks, in the order they are tried.
-struct Emphasis {
-    std::string_view mark;
-    enum Kind { Bold, Highlight, Strike, Italic } kind;
-};
-constexpr Emphasis kEmphasis[] = {
-    {"**", Emphasis::Bold}, {"__", Emphasis::Bold},   {"==", Emphasis::Highlight},
-    {"~~", Emphasis::Strike}, {"*", Emphasis::Italic}, {"_", Emphasis::Italic},
-};
+// Bytes at which an inline rule may start.
+constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'*', '_', '=', '~', '[', '`', '#', 'h'}) t[c] = true;
+    return t;
+}();
+
 
 }  // namespace
 
@@ -133,36 +163,47 @@ void layout_inline_spans(LayoutJob& job, std::string_view s, const TextFormat& f
     while (pos < s.size()) {
         bool matched = false;
 
-        // 1. Emphasis.
-        for (const Emphasis& e : kEmphasis) {
-            std::string_view m = e.mark;
-            if (s.compare(pos, m.size(), m) != 0) continue;
-            if (m == "_" && !is_word_start(s, pos)) continue;
-            std::size_t open_end = pos + m.size();
-            if (open_end >= s.size() || s[open_end] == ' ') continue;
-            std::size_t close = s.find(m, open_end);
-            if (close == std::string_view::npos || close == open_end) continue;
-            if (m.size() == 1 && s[close - 1] == ' ') continue;
-            TextFormat styled = f;
-            switch (e.kind) {
-                case Emphasis::Bold: styled.family = FontFamily::Bold; break;
-                case Emphasis::Italic: styled.family = FontFamily::Italic; break;
-                case Emphasis::Highlight: styled.background = st.highlight_bg; break;
-                case Emphasis::Strike:
+        const char c = s[pos];
+        if (!kSpecial[static_cast<unsigned char>(c)]) {
+            ++pos;  // never a mark; ASCII marks always start a character
+            continue;
+        }
+
+        // 1. Emphasis: the double mark before the single one.
+        if (c == '*' || c == '_' || c == '=' || c == '~') {
+            const bool twice = pos + 1 < s.size() && s[pos + 1] == c;
+            for (std::size_t len : {std::size_t{2}, std::size_t{1}}) {
+                if (len == 2 && !twice) continue;
+                if (len == 1 && (c == '=' || c == '~')) continue;
+                if (c == '_' && len == 1 && !is_word_start(s, pos)) continue;
+                std::string_view m = s.substr(pos, len);
+                std::size_t open_end = pos + len;
+                if (open_end >= s.size() || s[open_end] == ' ') continue;
+                std::size_t close = s.find(m, open_end);
+                if (close == std::string_view::npos || close == open_end) continue;
+                if (len == 1 && s[close - 1] == ' ') continue;
+                TextFormat styled = f;
+                if (len == 2 && (c == '*' || c == '_')) {
+                    styled.family = FontFamily::Bold;
+                } else if (len == 1) {
+                    styled.family = FontFamily::Italic;
+                } else if (c == '=') {
+                    styled.background = st.highlight_bg;
+                } else {
                     styled.color = st.marker;
                     styled.strikethrough = stroke(1.0f, f.color);
-                    break;
+                }
+                flush();
+                append_run(job, m, mark);
+                layout_inline_spans(job, s.substr(open_end, close - open_end), styled, st, hidden);
+                append_run(job, m, mark);
+                pos = close + len;
+                plain = pos;
+                matched = true;
+                break;
             }
-            flush();
-            append_run(job, m, mark);
-            layout_inline_spans(job, s.substr(open_end, close - open_end), styled, st, hidden);
-            append_run(job, m, mark);
-            pos = close + m.size();
-            plain = pos;
-            matched = true;
-            break;
+            if (matched) continue;
         }
-        if (matched) continue;
 
         // 2. Link.
         if (s[pos] == '[') {
@@ -240,13 +281,13 @@ void layout_inline_spans(LayoutJob& job, std::string_view s, const TextFormat& f
         }
 
         // 5. Web address.
-        if ((s[pos] == 'h') && is_word_start(s, pos) &&
-            (s.compare(pos, 8, "https://") == 0 || s.compare(pos, 7, "http://") == 0)) {
+        if (s[pos] == 'h' && (s.compare(pos, 8, "https://") == 0 || s.compare(pos, 7, "http://") == 0) &&
+            is_word_start(s, pos)) {
             std::size_t i = pos;
             std::size_t end = s.size();
             while (i < s.size()) {
                 std::size_t b = i;
-                if (is_white_space(next_code_point(s, i))) {
+                if (space_cp(next_code_point(s, i))) {
                     end = b;
                     break;
                 }
@@ -270,6 +311,7 @@ LayoutJob layout_markdown(std::string_view text, const MarkdownStyle& st, float 
     LayoutJob job;
     job.wrap_width = wrap_width;
     job.text.reserve(text.size());
+    job.runs.reserve(text.size() / 8 + 4);
     const TextFormat base = base_format(st);
     if (text.empty()) {
         job.runs.push_back(LayoutRun{0, 0, base});
@@ -277,15 +319,16 @@ LayoutJob layout_markdown(std::string_view text, const MarkdownStyle& st, float 
     }
 
     std::vector<Line> lines;
+    const bool need_chars = st.hide_markdown && st.cursor.has_value();
     {
         std::size_t start = 0, chars = 0, paragraph = 0;
         while (true) {
             std::size_t nl = text.find('\n', start);
             std::string_view l = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-            if (is_blank(l)) ++paragraph;
+            if (!starts_visible_ascii(l) && is_blank(l)) ++paragraph;
             lines.push_back(Line{l, chars, paragraph});
             if (nl == std::string_view::npos) break;
-            chars += char_count(l) + 1;
+            if (need_chars) chars += char_count(l) + 1;
             start = nl + 1;
         }
     }
@@ -316,7 +359,7 @@ LayoutJob layout_markdown(std::string_view text, const MarkdownStyle& st, float 
 
         auto starts = [](std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; };
 
-        if (starts(trim_start(line), "```")) {
+        if (starts(fast_trim_start(line), "```")) {
             TextFormat f = hidden ? hidden_format(code.line_height) : code;
             append_run(job, line, f);
             nl_format = f;
@@ -328,9 +371,7 @@ LayoutJob layout_markdown(std::string_view text, const MarkdownStyle& st, float 
             std::size_t hashes = 0;
             while (hashes < line.size() && line[hashes] == '#') ++hashes;
             const bool heading = hashes >= 1 && hashes <= 6 && hashes < line.size() && line[hashes] == ' ';
-            std::string compact = without_whitespace(line);
-            auto all_of = [&](char c) { return compact.find_first_not_of(c) == std::string::npos; };
-            const bool rule = char_count(compact) >= 3 && (all_of('-') || all_of('*') || all_of('_'));
+            const bool rule = is_rule_line(line);
 
             if (heading) {
                 int level = static_cast<int>(hashes);
@@ -386,7 +427,22 @@ LayoutJob layout_markdown(std::string_view text, const MarkdownStyle& st, float 
     return job;
 }
 
-std::uint64_t markdown_style_key(const MarkdownStyle& st) {
+std::size_t paragraph_at(std::string_view text, std::size_t cursor) {
+    std::size_t start = 0, chars = 0, paragraph = 0, found = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', start);
+        std::string_view l = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (!starts_visible_ascii(l) && is_blank(l)) ++paragraph;
+        if (chars > cursor) break;
+        found = paragraph;
+        if (nl == std::string_view::npos) break;
+        chars += char_count(l) + 1;
+        start = nl + 1;
+    }
+    return found;
+}
+
+std::uint64_t markdown_style_key(const MarkdownStyle& st, std::string_view text) {
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* p, std::size_t n) {
         const auto* b = static_cast<const unsigned char*>(p);
@@ -395,7 +451,8 @@ std::uint64_t markdown_style_key(const MarkdownStyle& st) {
             h *= 1099511628211ull;
         }
     };
-    std::uint64_t cursor = st.cursor ? static_cast<std::uint64_t>(*st.cursor) + 1 : 0;
+    std::uint64_t cursor = 0;
+    if (st.hide_markdown && st.cursor) cursor = static_cast<std::uint64_t>(paragraph_at(text, *st.cursor)) + 1;
     mix(&cursor, sizeof cursor);
     mix(&st.font_size, sizeof st.font_size);
     mix(&st.line_spacing, sizeof st.line_spacing);

@@ -47,7 +47,10 @@ void layout_inline_spans(LayoutJob& job, std::string_view stretch, const TextFor
 std::string without_whitespace(std::string_view s);
 std::size_t count_leading_digits(std::string_view s);
 
-// A hash of every field of the style, for caching a layout while nothing changed.
-std::uint64_t markdown_style_key(const MarkdownStyle& style);
+// A hash of what the layout of `text` depends on besides the text: every field of
+// the style, the cursor only as the paragraph whose marks it shows.
+std::uint64_t markdown_style_key(const MarkdownStyle& style, std::string_view text);
+// The paragraph number of the line that holds character `cursor` (blank lines count).
+std::size_t paragraph_at(std::string_view text, std::size_t cursor);
 
 }  // namespace qv
