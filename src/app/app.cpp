@@ -130,6 +130,7 @@ void App::run_timers(FrameIO& io) {
     // Renaming may reorder nothing but changes paths: look each note up again.
     for (const auto& p : due)
         if (auto i = note_index(p)) save_note(*i);
+
     for (const Note& n : vault->notes)
         if (n.last_edit) pending = true;
     if (pending) io.request_repaint(0.5f);
@@ -354,6 +355,7 @@ void App::save_note(std::size_t index) {
     }
     const std::filesystem::path old_path = vault->notes[index].path;
     if (auto renamed = vault->rename_note_to_title(index)) {
+        note_facts_may_have_changed(*this);
         if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
         if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;
     }

@@ -18,9 +18,12 @@ namespace {
 
 void mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 
+// The properties in full; the body is followed by its length and buffer in
+// the stamp (a body changes through an edit, which marks the note unsaved, or
+// through a save or load, which gives it a new file time).
 std::size_t content_hash_of(const Note& n) {
     const std::hash<std::string_view> hs;
-    std::size_t h = hs(n.body);
+    std::size_t h = n.body.size();
     for (const FrontmatterEntry& e : n.frontmatter) {
         mix(h, hs(e.key));
         mix(h, e.value.kind.index());
@@ -63,14 +66,24 @@ std::optional<std::string> relative_key(const fs::path& file, const fs::path& ro
     return out;
 }
 
+// `exact`: the path compared by its text; otherwise by its buffer, which is
+// enough between commands and rescans (the only places that change paths).
+bool same_path_text(const NoteFacts& f, const Note& n, bool exact) {
+    const std::string& p = n.path.native();
+    if (exact) return f.path_text == p;
+    return f.path_size == p.size() && f.path_data == p.data();
+}
+
 bool stamp_matches(const NoteFacts& f, const Note& n) {
-    return f.path_text == n.path.native() && f.in_trash == n.in_trash && f.modified == n.modified &&
+    return f.in_trash == n.in_trash && f.modified == n.modified &&
            f.created == n.created && f.dirty == n.dirty && f.last_edit == n.last_edit &&
            f.body_data == n.body.data() && f.body_size == n.body.size() && f.frontmatter_size == n.frontmatter.size();
 }
 
 void record_stamp(NoteFacts& f, const Note& n) {
     f.path_text = n.path.native();
+    f.path_data = n.path.native().data();
+    f.path_size = n.path.native().size();
     f.in_trash = n.in_trash;
     f.modified = n.modified;
     f.created = n.created;
@@ -92,13 +105,8 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     f.content_hash = hash;
     f.title = n.title();
     f.lower_title = to_lower(f.title);
-    if (old.content_hash == hash && old.body_size == n.body.size() && !old.path_text.empty()) {
-        f.lower_body = std::move(old.lower_body);
-        f.open_task = old.open_task;
-    } else {
-        f.lower_body = to_lower(n.body);
-        f.open_task = n.has_open_task();
-    }
+    f.lower_body = to_lower(n.body);
+    f.open_task = n.has_open_task();
     f.tags = n.tags();
     f.lower_tags.reserve(f.tags.size());
     for (const std::string& t : f.tags) f.lower_tags.push_back(to_lower(t));
@@ -112,7 +120,7 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
              old.open_task != f.open_task || old.folder_key != f.folder_key;
     c.date = !(old.modified_date == f.modified_date);
     c.any = c.tree || c.date || old.modified != f.modified || old.created != f.created ||
-            old.lower_body.size() != f.lower_body.size() || old.content_hash != f.content_hash;
+            old.lower_body != f.lower_body || old.content_hash != f.content_hash;
     return c;
 }
 
@@ -205,9 +213,10 @@ ListIndex& refresh_list_index(const App& app) {
         changed = tree = true;
     }
     // Notes that moved to another index take their facts along.
+    const bool verify = ix.seen_epoch != app.notes_epoch;
+    ix.seen_epoch = app.notes_epoch;
     bool aligned = ix.facts.size() == notes.size();
-    for (std::size_t i = 0; aligned && i < notes.size(); ++i)
-        aligned = ix.facts[i].path_text == notes[i].path.native();
+    for (std::size_t i = 0; aligned && i < notes.size(); ++i) aligned = same_path_text(ix.facts[i], notes[i], verify);
     if (!aligned) {
         std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
         by_path.reserve(ix.facts.size());
@@ -223,20 +232,17 @@ ListIndex& refresh_list_index(const App& app) {
         ix.facts = std::move(next);
         changed = tree = true;
     }
-    const bool verify = ix.seen_epoch != app.notes_epoch;
-    ix.seen_epoch = app.notes_epoch;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Note& n = notes[i];
         NoteFacts& f = ix.facts[i];
         const bool fresh = f.path_text.empty();
-        bool redo = fresh || !stamp_matches(f, n) || n.dirty;
+        bool redo = fresh || !same_path_text(f, n, verify) || !stamp_matches(f, n) || n.dirty;
         std::size_t hash = f.content_hash;
         if (redo || verify) {
             hash = content_hash_of(n);
             if (!redo && hash != f.content_hash) redo = true;
         }
         if (!redo) continue;
-        if (!fresh && !n.dirty && stamp_matches(f, n) && hash == f.content_hash) continue;
         const Change c = derive(f, n, v.root, hash);
         if (fresh || c.any) changed = true;
         if (fresh || c.tree || c.date) tree = true;

@@ -6,8 +6,9 @@
 // path, trash flag, file times, unsaved state, edit stamp, body length or body
 // buffer, or number of properties differ from what was recorded; unsaved notes
 // are derived again every frame; and after anything that may have changed notes
-// behind these signs (commands, rescans, dialogs: `note_facts_may_have_changed`)
-// the body and frontmatter of every note are hashed and compared as well.
+// behind these signs (commands, renames, rescans, dialogs:
+// `note_facts_may_have_changed`) paths are compared by their text and the
+// frontmatter of every note is hashed and compared as well.
 //
 // The views built from the facts (counts, tag tree, folder counts, the visible
 // list) are rebuilt only when a fact, the day, the selection, the search or the
@@ -33,6 +34,8 @@ struct App;
 struct NoteFacts {
     // What the facts were derived from.
     std::string path_text;
+    const char* path_data = nullptr;
+    std::size_t path_size = 0;
     bool in_trash = false;
     TimePoint modified{}, created{};
     bool dirty = false;
@@ -54,6 +57,8 @@ struct NoteFacts {
     // Laid out by the note list when the row first comes into view.
     std::optional<std::string> preview;
     std::optional<std::size_t> preview_rows;
+    std::vector<std::string> laid_out_rows;
+    std::string fitted_title;
 };
 
 // The seven counts of the smart lists.

@@ -29,15 +29,23 @@ std::string fit_with_ellipsis(ImFont* font, float size, std::string_view text, f
     const float ell_w = font->CalcTextSizeA(size, FLT_MAX, 0, ell.data(), ell.data() + ell.size()).x;
     const float full = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
     if (!cut && full <= width) return std::string(text);
-    std::size_t end = text.size();
-    // Shorten by whole characters until the text and the mark fit.
-    while (end > 0) {
-        const float w = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + end).x;
-        if (w + ell_w <= width) break;
-        do {
-            --end;
-        } while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+    // The longest prefix, at a character boundary, that fits with the mark.
+    const auto boundary = [&](std::size_t i) {
+        while (i > 0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+        return i;
+    };
+    std::size_t lo = 0, hi = text.size();
+    while (lo < hi) {
+        const std::size_t mid = boundary((lo + hi + 1) / 2);
+        if (mid <= lo) break;
+        const float w = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + mid).x;
+        if (w + ell_w <= width) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
     }
+    const std::size_t end = boundary(lo);
     std::string out(text.substr(0, end));
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out + std::string(ell);
@@ -175,13 +183,17 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
             continue;
         }
         const Note& note = app.vault->notes[i];
-        // Lay the row out.
-        std::vector<std::string> rows;
-        if (previews) {
-            if (!f.preview) f.preview = note.preview(160);
-            rows = preview_rows(*f.preview, inner);
+        // Lay the row out once for this width.
+        if (!f.preview_rows) {
+            f.laid_out_rows.clear();
+            if (previews) {
+                if (!f.preview) f.preview = note.preview(160);
+                f.laid_out_rows = preview_rows(*f.preview, inner);
+            }
+            f.fitted_title = fit_with_ellipsis(font_for(FontFamily::Bold, kTitleSize), kTitleSize, f.title, inner, false);
+            f.preview_rows = f.laid_out_rows.size();
         }
-        f.preview_rows = rows.size();
+        const std::vector<std::string>& rows = f.laid_out_rows;
         h = row_height(m, rows.size());
         const float T = origin.y + y, B = T + h;
         const fs::path path = note.path;
@@ -203,9 +215,7 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
             dl->AddLine(ImVec2(L + 26, B), ImVec2(L + W - 18, B), im_color(pal.list_separator), 1.0f);
         // Content.
         float cy = T + 12;
-        ImFont* title_font = font_for(FontFamily::Bold, kTitleSize);
-        const std::string title = fit_with_ellipsis(title_font, kTitleSize, f.title, inner, false);
-        paint_text(dl, FontFamily::Bold, kTitleSize, ImVec2(L + 26, cy), pal.list_title, title);
+        paint_text(dl, FontFamily::Bold, kTitleSize, ImVec2(L + 26, cy), pal.list_title, f.fitted_title);
         cy += m.title_h + 4;
         if (!rows.empty()) {
             for (const std::string& r : rows) {
