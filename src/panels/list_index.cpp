@@ -337,23 +337,33 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
         app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
     for (std::size_t i = 0; i < ix.facts.size(); ++i)
         if (member(app.selection, ix.facts[i], today, folder_key, query)) out.push_back(i);
+    // Sort keys side by side, so the sort touches no note.
     const auto& F = ix.facts;
-    if (sort_by == "title") {
-        std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
-            if (F[a].pinned != F[b].pinned) return F[a].pinned;
-            return F[a].lower_title < F[b].lower_title;
-        });
-    } else if (sort_by == "created") {
-        std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
-            if (F[a].pinned != F[b].pinned) return F[a].pinned;
-            return F[a].created > F[b].created;
+    const bool by_title = sort_by == "title";
+    const bool by_created = sort_by == "created";
+    struct Key {
+        bool pinned;
+        TimePoint::rep time;
+        const std::string* title;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(out.size());
+    for (std::size_t i : out)
+        keys.push_back({F[i].pinned, (by_created ? F[i].created : F[i].modified).time_since_epoch().count(),
+                        &F[i].lower_title, i});
+    if (by_title) {
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.pinned != b.pinned) return a.pinned;
+            return *a.title < *b.title;
         });
     } else {
-        std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
-            if (F[a].pinned != F[b].pinned) return F[a].pinned;
-            return F[a].modified > F[b].modified;
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.pinned != b.pinned) return a.pinned;
+            return a.time > b.time;
         });
     }
+    for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
     ix.visible_rev = ix.revision;
     ix.visible_day = today;
     ix.visible_selection = app.selection;
