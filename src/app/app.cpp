@@ -2,6 +2,10 @@
 
 #include <imgui.h>
 
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 
 #include "app/fonts.hpp"
@@ -9,8 +13,14 @@
 #include "app/keys.hpp"
 #include "app/shortcuts.hpp"
 #include "app/welcome.hpp"
+#include "editor/font_provider.hpp"
+#include "panels/drag.hpp"
 #include "export/demo.hpp"
+#include "editor/text_field.hpp"
+#include "panels/list_index.hpp"
 #include "panels/lists.hpp"
+#include "panels/note_list.hpp"
+#include "panels/sidebar.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -122,6 +132,7 @@ void App::run_timers(FrameIO& io) {
     // Renaming may reorder nothing but changes paths: look each note up again.
     for (const auto& p : due)
         if (auto i = note_index(p)) save_note(*i);
+
     for (const Note& n : vault->notes)
         if (n.last_edit) pending = true;
     if (pending) io.request_repaint(0.5f);
@@ -142,6 +153,7 @@ void App::update(FrameIO& io) {
     if (whole_seconds_between(last_rescan, now) >= 4) {
         last_rescan = now;
         if (vault) vault->rescan();
+        note_facts_may_have_changed(*this);
         if (editor.open_note_path && !note_index(*editor.open_note_path)) {
             editor.open_note_path.reset();
             select_first_visible();
@@ -168,7 +180,10 @@ void App::update(FrameIO& io) {
     // 8. Shortcuts.
     const Shortcuts keys_now = read_shortcuts(io);
     if (keys_now.new_note) actions.push_back(action::NewNote{});
-    if (keys_now.search) search_visible = true;
+    if (keys_now.search) {
+        search_visible = true;
+        request_text_field_focus(text_field_id("search_field", 0, 0));
+    }
     if (keys_now.bold) actions.push_back(action::Format{{FormatOp::Kind::Bold}});
     if (keys_now.italic) actions.push_back(action::Format{{FormatOp::Kind::Italic}});
     if (keys_now.link) actions.push_back(action::Format{{FormatOp::Kind::Link}});
@@ -176,29 +191,20 @@ void App::update(FrameIO& io) {
     // 9. Dropped files.
     handle_dropped_files(io.dropped_files);
     // 10. Panels.
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->Pos);
-    ImGui::SetNextWindowSize(vp->Size);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, im_color(palette.editor_bg));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::Begin("central", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
-    if (!vault)
-        welcome_panel(*this);
-    else
-        central_panel_ui();
-    ImGui::End();
-    ImGui::PopStyleVar();
-    ImGui::PopStyleColor();
+    layout_panels();
+    // 12. The label of a dragged item.
+    drag_label();
     // 13. Toast.
     if (status) {
         if (seconds_between(status->second, now) > 3.5f) {
             status.reset();
         } else {
+            toast_area(palette, status->first);
             io.request_repaint(0.3f);
         }
     }
+    // 14. The queued commands.
+    process_actions();
     // 15. Window title.
     if (vault) {
         std::string title = "Quorvel:Zovezu — " + vault->settings.name;
@@ -209,6 +215,107 @@ void App::update(FrameIO& io) {
     }
     // 16. Screenshot mode.
     if (screenshot) screenshot_step(*screenshot, io);
+}
+
+namespace {
+
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+// A panel window filling [x, x + w) of the viewport's height.
+bool begin_panel(const char* id, float x, float w, Rgba fill) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(x, vp->Pos.y));
+    ImGui::SetNextWindowSize(ImVec2(std::max(w, 1.0f), vp->Size.y));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, im_color(fill));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    const bool shown = ImGui::Begin(id, nullptr, kPanelFlags);
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+    return shown;
+}
+
+// A floating framed label in the tooltip layer.
+void floating_label(const char* id, ImVec2 pos, ImVec2 pivot, Rgba fill, float rounding, ImVec2 margin,
+                    const std::string& text) {
+    ImFont* font = font_for(FontFamily::Proportional, 13.5f);
+    const ImVec2 ts = font->CalcTextSizeA(13.5f, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    const ImVec2 size(ts.x + margin.x * 2, ts.y + margin.y * 2);
+    const ImVec2 at(pos.x - size.x * pivot.x, pos.y - size.y * pivot.y);
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    (void)id;
+    dl->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), im_color(fill), rounding);
+    dl->AddText(font, 13.5f, ImVec2(at.x + margin.x, at.y + margin.y), IM_COL32(255, 255, 255, 255), text.data(),
+                text.data() + text.size());
+}
+
+}  // namespace
+
+void App::toast_area(const ThemePalette& pal, const std::string& text) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const Rgba fill = pal.dark ? Rgba{0x46, 0x46, 0x46, 255} : Rgba{0x28, 0x28, 0x28, 255};
+    floating_label("toast", ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + 12), ImVec2(0.5f, 0.0f), fill, 8,
+                   ImVec2(14, 8), text);
+}
+
+void App::drag_label() {
+    const std::optional<DragItem> item = dragged_item();
+    if (!item || !ImGui::IsMousePosValid()) return;
+    std::string text;
+    switch (item->kind) {
+        case DragItem::Kind::Tag: text = "#" + item->text; break;
+        case DragItem::Kind::Folder: text = "🗀 " + item->text; break;
+        case DragItem::Kind::Note:
+            if (auto i = note_index(item->note)) text = vault->notes[*i].title();
+            break;
+    }
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    floating_label("drag_ghost", ImVec2(m.x + 14, m.y + 6), ImVec2(0, 0), palette.accent, 6, ImVec2(10, 5), text);
+}
+
+void App::layout_panels() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    float x = vp->Pos.x;
+    if (vault) {
+        if (vault->settings.sidebar_visible && !fullscreen) {
+            if (begin_panel("sidebar", x, 236.0f, palette.sidebar_bg)) sidebar_panel(*this);
+            ImGui::End();
+            x += 236.0f;
+        }
+        if (!fullscreen) {
+            // The width lives in Dear ImGui's storage, like a window's own size.
+            ImGuiStorage* store = ImGui::GetStateStorage();
+            const ImGuiID width_id = ImGui::GetID("notelist_width");
+            float w = std::clamp(store->GetFloat(width_id, 340.0f), 260.0f, 520.0f);
+            if (begin_panel("notelist", x, w, palette.list_bg)) {
+                note_list_panel(*this);
+                // The separator line, which is also the handle that resizes the panel.
+                ImGuiWindow* win = ImGui::GetCurrentWindow();
+                const ImVec2 a(x + w - 3, vp->Pos.y), b(x + w + 3, vp->Pos.y + vp->Size.y);
+                ImGui::SetCursorScreenPos(a);
+                ImGui::PushClipRect(a, b, false);
+                ImGui::InvisibleButton("##resize", ImVec2(b.x - a.x, b.y - a.y));
+                if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+                if (ImGui::IsItemActive()) w = std::clamp(w + ImGui::GetIO().MouseDelta.x, 260.0f, 520.0f);
+                ImGui::PopClipRect();
+                win->DrawList->PushClipRect(vp->Pos, ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y));
+                win->DrawList->AddLine(ImVec2(x + w - 0.5f, vp->Pos.y), ImVec2(x + w - 0.5f, vp->Pos.y + vp->Size.y),
+                                       im_color(palette.border), 1.0f);
+                win->DrawList->PopClipRect();
+            }
+            ImGui::End();
+            store->SetFloat(width_id, w);
+            x += w;
+        }
+    }
+    if (begin_panel("central", x, vp->Pos.x + vp->Size.x - x, palette.editor_bg)) {
+        if (!vault)
+            welcome_panel(*this);
+        else
+            central_panel_ui();
+    }
+    ImGui::End();
 }
 
 void App::handle_dropped_files(const std::vector<std::string>& paths) {
@@ -236,6 +343,7 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
         const std::filesystem::path target = unique_note_path(folder, stem, "md");
         if (!write_file_safe(target, *bytes)) continue;
         vault->rescan_full();  // the new file must be in the list now
+        note_facts_may_have_changed(*this);
         set_status("Importiert: " + stem);
     }
 }
@@ -252,6 +360,7 @@ void App::save_note(std::size_t index) {
     }
     const std::filesystem::path old_path = vault->notes[index].path;
     if (auto renamed = vault->rename_note_to_title(index)) {
+        note_facts_may_have_changed(*this);
         if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
         if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;
     }

@@ -19,6 +19,8 @@
 
 namespace qv {
 
+struct ListIndex;
+
 struct AppStartup {
     std::optional<std::string> screenshot_path;
     bool fullscreen = false;
@@ -51,11 +53,18 @@ struct App final : FrameHandler {
     // The clock of the frame being run (the window's, or a test's).
     MonoTime now{};
 
+    // What the lists derive from the notes, kept between frames; raising the
+    // epoch makes the next frame check every note's content again.
+    mutable std::shared_ptr<ListIndex> list_index;
+    std::uint64_t notes_epoch = 0;
+
     // Builds the record: configuration, the vault (the last one, or the sample
     // vault in screenshot mode), the environment overrides and the first note.
     static std::unique_ptr<App> create(const AppStartup& startup, MonoTime now);
 
     void update(FrameIO& io) override;
+    // Carries out the queued actions, in order, and empties the queue.
+    void process_actions();
     void on_exit() override;
     void set_status(std::string text);
 
@@ -80,6 +89,9 @@ struct App final : FrameHandler {
 
 private:
     void run_timers(FrameIO& io);
+    void layout_panels();
+    void drag_label();
+    void toast_area(const ThemePalette& palette, const std::string& text);
     void handle_dropped_files(const std::vector<std::string>& paths);
 };
 

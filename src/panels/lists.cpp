@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app.hpp"
 #include "store/text.hpp"
+#include "store/vault.hpp"
 #include "store/timefmt.hpp"
 
 namespace qv {
@@ -76,30 +76,6 @@ bool compare_notes(const std::string& sort_by, const std::vector<Note>& notes, s
     if (sort_by == "created") return x.created > y.created;
     if (sort_by == "title") return to_lower(x.title()) < to_lower(y.title());
     return x.modified > y.modified;
-}
-
-std::vector<std::size_t> visible_notes(const App& app) {
-    std::vector<std::size_t> out;
-    if (!app.vault) return out;
-    const LocalDate today = local_date_of(Clock::now());
-    const std::string query = prepare_query(app.search_query);
-    const auto& notes = app.vault->notes;
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        if (note_in_list(app.selection, notes[i], today, app.vault->root, query)) out.push_back(i);
-    const std::string& sort_by = app.vault->settings.sort_by;
-    if (sort_by == "title") {
-        // Lower-cased titles once per note rather than once per comparison.
-        std::vector<std::pair<bool, std::string>> keys(notes.size());
-        for (std::size_t i : out) keys[i] = {frontmatter_bool(notes[i].frontmatter, "pinned"), to_lower(notes[i].title())};
-        std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
-            if (keys[a].first != keys[b].first) return keys[a].first;
-            return keys[a].second < keys[b].second;
-        });
-    } else {
-        std::stable_sort(out.begin(), out.end(),
-                         [&](std::size_t a, std::size_t b) { return compare_notes(sort_by, notes, a, b); });
-    }
-    return out;
 }
 
 std::string list_title(const ListSelection& selection) {

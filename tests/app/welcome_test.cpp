@@ -31,9 +31,8 @@ TEST(Welcome, ClickingARecentLinkOpensThatVault) {
     app.config.recent_vaults = {other};
     f.frames(2);
     // The link sits under the "Zuletzt geöffnet" heading, centred; find it by scanning.
-    for (float y = 360; y < 520 && app.actions.empty(); y += 4) f.ui.click(app, 720, y);
-    ASSERT_EQ(app.actions.size(), 1u);
-    const auto* open = std::get_if<action::OpenVault>(&app.actions[0]);
-    ASSERT_TRUE(open);
-    EXPECT_EQ(open->folder, other);
+    // The queued command is carried out at the end of the frame.
+    for (float y = 360; y < 520 && !app.vault; y += 4) f.ui.click(app, 720, y);
+    ASSERT_TRUE(app.vault);
+    EXPECT_EQ(app.vault->root, other);
 }

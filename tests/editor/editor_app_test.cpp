@@ -23,6 +23,7 @@ TEST(EditorApp, OpenedAndLeftAloneIsNeverWritten) {
     const auto path = f.write_note("Notizen/a.md", "# Alpha\n\n| a | b |\n|-|-|\n| 1 | 2 |");
     const auto before = file_times(path);
     App& app = f.start();
+    app.fullscreen = true;  // the editor column alone, centred in the window
     f.frames(3);
     f.after(2.0f);
     f.after(6.0f);
@@ -37,6 +38,7 @@ TEST(EditorApp, TypingIsSavedOneSecondLater) {
     AppFixture f;
     const auto path = f.write_note("Notizen/a.md", "# Alpha\nText");
     App& app = f.start();
+    app.fullscreen = true;  // the editor column alone, centred in the window
     f.frame();
     f.ui.click(app, kColumnX, kFirstRowY);
     f.ui.tap(keys::End, keys::ModCtrl);
@@ -56,6 +58,7 @@ TEST(EditorApp, ABodyChangedElsewhereIsShownInTheSameFrame) {
     AppFixture f;
     f.write_note("Notizen/a.md", "# Alpha\n");
     App& app = f.start();
+    app.fullscreen = true;  // the editor column alone, centred in the window
     f.frame();
     app.vault->notes.at(0).body = "anders\n```\nx\n```";
     f.frame();
@@ -69,14 +72,17 @@ TEST(EditorApp, NoOpenNoteShowsTheEmptyEditorAndTrashedNotesTheBanner) {
     AppFixture f;
     f.write_note(".trash/t.md", "# Weg\n");
     App& app = f.start();
+    app.fullscreen = true;  // the editor column alone, centred in the window
     app.open_note(std::nullopt);
     f.frame();
-    // The "✏  Neue Notiz" button, centred below 35 % of the height.
-    for (float y = 0.35f * 900 + 20; y < 0.35f * 900 + 90 && app.actions.empty(); y += 4) f.ui.click(app, 720, y);
-    bool queued = false;
-    for (const Action& a : app.actions) queued |= std::holds_alternative<action::NewNote>(a);
-    EXPECT_TRUE(queued);
-    app.actions.clear();
+    // The "✏  Neue Notiz" button, centred below 35 % of the height; the
+    // command it queues is carried out at the end of the frame.
+    const std::size_t before = app.vault->notes.size();
+    for (float y = 0.35f * 900 + 20; y < 0.35f * 900 + 90 && app.vault->notes.size() == before; y += 4)
+        f.ui.click(app, 720, y);
+    ASSERT_EQ(app.vault->notes.size(), before + 1);
+    ASSERT_TRUE(app.editor.open_note_path);
+    EXPECT_EQ(app.editor.open_note_path->parent_path().filename(), "Notizen");
 
     const auto trashed = app.vault->root / ".trash" / "t.md";
     app.open_note(trashed);
@@ -84,9 +90,12 @@ TEST(EditorApp, NoOpenNoteShowsTheEmptyEditorAndTrashedNotesTheBanner) {
     f.frames(2);
     EXPECT_NE(ImGui::FindWindowByName("info_panel"), nullptr);
     // "Wiederherstellen" in the banner, at the top of the column.
-    for (float y = 25; y < 90 && app.actions.empty(); y += 10)
-        for (float x = kColumnX; x < kColumnX + 700 && app.actions.empty(); x += 12) f.ui.click(app, x, y);
-    ASSERT_FALSE(app.actions.empty());
-    ASSERT_TRUE(std::holds_alternative<action::RestoreNote>(app.actions.front()));
-    EXPECT_TRUE(same_path(std::get<action::RestoreNote>(app.actions.front()).path, trashed));
+    const auto in_trash = [&] {
+        const auto i = app.note_index(trashed);
+        return i && app.vault->notes[*i].in_trash;
+    };
+    for (float y = 25; y < 90 && in_trash(); y += 10)
+        for (float x = kColumnX; x < kColumnX + 700 && in_trash(); x += 12) f.ui.click(app, x, y);
+    EXPECT_FALSE(in_trash());
+    EXPECT_FALSE(std::filesystem::exists(trashed));
 }

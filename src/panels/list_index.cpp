@@ -1,0 +1,376 @@
+#include "panels/list_index.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/app.hpp"
+#include "store/text.hpp"
+
+namespace qv {
+
+namespace {
+
+void mix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+
+// The properties in full; the body is followed by its length and buffer in
+// the stamp (a body changes through an edit, which marks the note unsaved, or
+// through a save or load, which gives it a new file time).
+std::size_t content_hash_of(const Note& n) {
+    const std::hash<std::string_view> hs;
+    std::size_t h = n.body.size();
+    for (const FrontmatterEntry& e : n.frontmatter) {
+        mix(h, hs(e.key));
+        mix(h, e.value.kind.index());
+        if (const auto* t = e.value.as_text()) mix(h, hs(t->text));
+        if (const auto* r = e.value.as_raw()) mix(h, hs(r->text));
+        if (const auto* l = e.value.as_list()) {
+            mix(h, l->items.size());
+            for (const std::string& s : l->items) mix(h, hs(s));
+        }
+    }
+    return h;
+}
+
+// Path components joined with "/", empty and "." components left out (the
+// same component comparison that membership by folder uses).
+void append_components(std::string& out, const fs::path& p) {
+    for (const auto& c : p) {
+        const std::string& s = c.native();
+        if (s.empty() || s == ".") continue;
+        if (!out.empty() && out.back() != '/') out += '/';
+        out += s;
+    }
+}
+
+std::optional<std::string> relative_key(const fs::path& file, const fs::path& root) {
+    auto f = file.begin();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        if (it->empty() || *it == ".") continue;
+        while (f != file.end() && (f->empty() || *f == ".")) ++f;
+        if (f == file.end() || *f != *it) return std::nullopt;
+        ++f;
+    }
+    std::string out;
+    for (; f != file.end(); ++f) {
+        const std::string& s = f->native();
+        if (s.empty() || s == ".") continue;
+        if (!out.empty()) out += '/';
+        out += s;
+    }
+    return out;
+}
+
+// `exact`: the path compared by its text; otherwise by its buffer, which is
+// enough between commands and rescans (the only places that change paths).
+bool same_path_text(const NoteFacts& f, const Note& n, bool exact) {
+    const std::string& p = n.path.native();
+    if (exact) return f.path_text == p;
+    return f.path_size == p.size() && f.path_data == p.data();
+}
+
+bool stamp_matches(const NoteFacts& f, const Note& n) {
+    return f.in_trash == n.in_trash && f.modified == n.modified &&
+           f.created == n.created && f.dirty == n.dirty && f.last_edit == n.last_edit &&
+           f.body_data == n.body.data() && f.body_size == n.body.size() && f.frontmatter_size == n.frontmatter.size();
+}
+
+void record_stamp(NoteFacts& f, const Note& n) {
+    f.path_text = n.path.native();
+    f.path_data = n.path.native().data();
+    f.path_size = n.path.native().size();
+    f.in_trash = n.in_trash;
+    f.modified = n.modified;
+    f.created = n.created;
+    f.dirty = n.dirty;
+    f.last_edit = n.last_edit;
+    f.body_data = n.body.data();
+    f.body_size = n.body.size();
+    f.frontmatter_size = n.frontmatter.size();
+}
+
+struct Change {
+    bool any = false, tree = false, date = false;
+};
+
+Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t hash) {
+    NoteFacts old = std::move(f);
+    f = NoteFacts{};
+    record_stamp(f, n);
+    f.content_hash = hash;
+    f.title = n.title();
+    f.lower_title = to_lower(f.title);
+    f.lower_body = to_lower(n.body);
+    f.open_task = n.has_open_task();
+    f.tags = n.tags();
+    f.lower_tags.reserve(f.tags.size());
+    for (const std::string& t : f.tags) f.lower_tags.push_back(to_lower(t));
+    f.pinned = frontmatter_bool(n.frontmatter, "pinned");
+    f.archived = frontmatter_bool(n.frontmatter, "archived");
+    f.modified_date = local_date_of(n.modified);
+    f.folder_key = relative_key(n.path, root);
+    Change c;
+    c.tree = old.path_text != f.path_text || old.in_trash != f.in_trash || old.title != f.title ||
+             old.tags != f.tags || old.pinned != f.pinned || old.archived != f.archived ||
+             old.open_task != f.open_task || old.folder_key != f.folder_key;
+    c.date = !(old.modified_date == f.modified_date);
+    c.any = c.tree || c.date || old.modified != f.modified || old.created != f.created ||
+            old.lower_body != f.lower_body || old.content_hash != f.content_hash;
+    return c;
+}
+
+
+bool contains(std::string_view hay, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (needle.size() > hay.size()) return false;
+    return ::memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
+}
+
+bool passes_search(const NoteFacts& f, const std::string& query) {
+    if (query.empty()) return true;
+    if (contains(f.lower_title, query) || contains(f.lower_body, query)) return true;
+    for (const std::string& t : f.lower_tags)
+        if (contains(t, query)) return true;
+    return false;
+}
+
+bool has_tag_path(const std::vector<std::string>& tags, const std::string& tag) {
+    for (const std::string& t : tags) {
+        if (t == tag) return true;
+        if (t.size() > tag.size() && t.compare(0, tag.size(), tag) == 0 && t[tag.size()] == '/') return true;
+    }
+    return false;
+}
+
+bool in_folder_key(const std::optional<std::string>& note_key, const std::string& folder_key) {
+    if (!note_key) return false;
+    if (folder_key.empty()) return true;
+    const std::string& k = *note_key;
+    if (k.size() < folder_key.size() || k.compare(0, folder_key.size(), folder_key) != 0) return false;
+    return k.size() == folder_key.size() || k[folder_key.size()] == '/';
+}
+
+std::string folder_key_of(const std::string& folder_text) {
+    std::string key;
+    append_components(key, sanitize_relative_path(folder_text));
+    return key;
+}
+
+bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today, const std::string& folder_key,
+            const std::string& query) {
+    using K = ListSelection::Kind;
+    if (sel.kind == K::Trash) return f.in_trash && passes_search(f, query);
+    if (f.in_trash) return false;
+    if (sel.kind == K::Archive) return f.archived && passes_search(f, query);
+    if (f.archived) return false;
+    bool in = false;
+    switch (sel.kind) {
+        case K::AllNotes: in = true; break;
+        case K::Untagged: in = f.tags.empty(); break;
+        case K::OpenTasks: in = f.open_task; break;
+        case K::Today: in = f.modified_date == today; break;
+        case K::Pinned: in = f.pinned; break;
+        case K::Tag: in = has_tag_path(f.tags, sel.text); break;
+        case K::Folder: in = in_folder_key(f.folder_key, folder_key); break;
+        default: break;
+    }
+    return in && passes_search(f, query);
+}
+
+}  // namespace
+
+void note_facts_may_have_changed(App& app) { ++app.notes_epoch; }
+
+ListIndex& refresh_list_index(const App& app) {
+    if (!app.list_index) app.list_index = std::make_shared<ListIndex>();
+    ListIndex& ix = *app.list_index;
+    if (!app.vault) {
+        if (!ix.facts.empty()) {
+            ix.facts.clear();
+            ++ix.revision;
+            ++ix.tree_revision;
+        }
+        return ix;
+    }
+    const Vault& v = *app.vault;
+    const std::vector<Note>& notes = v.notes;
+    // Within one frame, with no command run since, the notes are as they were.
+    const ImGuiContext* ctx = ImGui::GetCurrentContext();
+    const bool in_frame = ctx && ctx->WithinFrameScope;
+    if (in_frame && ix.refreshed_frame == ctx->FrameCount && ix.seen_epoch == app.notes_epoch &&
+        ix.facts.size() == notes.size() && ix.root.native() == v.root.native())
+        return ix;
+    ix.refreshed_frame = in_frame ? ctx->FrameCount : -1;
+    bool changed = false, tree = false;
+    if (ix.root.native() != v.root.native()) {
+        ix.root = v.root;
+        ix.facts.clear();
+        changed = tree = true;
+    }
+    // Notes that moved to another index take their facts along.
+    const bool verify = ix.seen_epoch != app.notes_epoch;
+    ix.seen_epoch = app.notes_epoch;
+    bool aligned = ix.facts.size() == notes.size();
+    for (std::size_t i = 0; aligned && i < notes.size(); ++i) aligned = same_path_text(ix.facts[i], notes[i], verify);
+    if (!aligned) {
+        std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
+        by_path.reserve(ix.facts.size());
+        for (NoteFacts& f : ix.facts) by_path[f.path_text].push_back(std::move(f));
+        std::vector<NoteFacts> next(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            auto it = by_path.find(notes[i].path.native());
+            if (it != by_path.end() && !it->second.empty()) {
+                next[i] = std::move(it->second.front());
+                it->second.erase(it->second.begin());
+            }
+        }
+        ix.facts = std::move(next);
+        changed = tree = true;
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const Note& n = notes[i];
+        NoteFacts& f = ix.facts[i];
+        const bool fresh = f.path_text.empty();
+        bool redo = fresh || !same_path_text(f, n, verify) || !stamp_matches(f, n) || n.dirty;
+        std::size_t hash = f.content_hash;
+        if (redo || verify) {
+            hash = content_hash_of(n);
+            if (!redo && hash != f.content_hash) redo = true;
+        }
+        if (!redo) continue;
+        const Change c = derive(f, n, v.root, hash);
+        if (fresh || c.any) changed = true;
+        if (fresh || c.tree || c.date) tree = true;
+    }
+    if (changed) ++ix.revision;
+    if (tree) ++ix.tree_revision;
+    return ix;
+}
+
+const ListCounts& list_counts(const App& app, const LocalDate& today) {
+    ListIndex& ix = refresh_list_index(app);
+    if (ix.counts_rev == ix.tree_revision && ix.counts_day == today) return ix.counts;
+    ix.counts_rev = ix.tree_revision;
+    ix.counts_day = today;
+    ListCounts c;
+    ix.folder_counts.clear();
+    for (const NoteFacts& f : ix.facts) {
+        if (f.in_trash) {
+            ++c.trashed;
+            continue;
+        }
+        if (f.archived) {
+            ++c.archived;
+            continue;
+        }
+        ++c.all;
+        if (f.tags.empty()) ++c.untagged;
+        if (f.open_task) ++c.open_tasks;
+        if (f.modified_date == today) ++c.today;
+        if (f.pinned) ++c.pinned;
+        if (f.folder_key) {
+            // Every folder above the file (the root "" included) holds the note.
+            const std::string& k = *f.folder_key;
+            ++ix.folder_counts[std::string()];
+            for (std::size_t p = k.find('/'); p != std::string::npos; p = k.find('/', p + 1))
+                ++ix.folder_counts[k.substr(0, p)];
+        }
+    }
+    ix.counts = c;
+    return ix.counts;
+}
+
+std::size_t folder_note_count(const App& app, const std::string& folder) {
+    list_counts(app, local_date_of(Clock::now()));
+    return folder_count_lookup(*app.list_index, folder);
+}
+
+std::size_t folder_count_lookup(const ListIndex& ix, const std::string& folder) {
+    auto it = ix.folder_counts.find(folder_key_of(folder));
+    return it == ix.folder_counts.end() ? 0 : it->second;
+}
+
+const std::vector<TagNode>& cached_tag_tree(const App& app) {
+    ListIndex& ix = refresh_list_index(app);
+    if (ix.tags_rev != ix.tree_revision) {
+        ix.tags_rev = ix.tree_revision;
+        ix.tag_tree = app.vault ? app.vault->tag_tree() : std::vector<TagNode>{};
+    }
+    return ix.tag_tree;
+}
+
+std::vector<std::size_t> visible_notes(const App& app) { return cached_visible_notes(app); }
+
+const std::vector<FolderNode>& cached_folder_tree(const App& app) {
+    ListIndex& ix = refresh_list_index(app);
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& folders = app.vault ? app.vault->folders : none;
+    list_counts(app, local_date_of(Clock::now()));
+    if (ix.folders_rev != ix.counts_rev || ix.folders_source != folders) {
+        ix.folders_rev = ix.counts_rev;
+        ix.folders_source = folders;
+        ix.folder_tree = collect_folder_children(app, folders, "");
+    }
+    return ix.folder_tree;
+}
+
+const std::vector<std::size_t>& cached_visible_notes(const App& app) {
+    ListIndex& ix = refresh_list_index(app);
+    if (!app.vault) {
+        ix.visible.clear();
+        ix.visible_rev = ~0ull;
+        return ix.visible;
+    }
+    const LocalDate today = local_date_of(Clock::now());
+    const std::string query = prepare_query(app.search_query);
+    const std::string& sort_by = app.vault->settings.sort_by;
+    if (ix.visible_rev == ix.revision && ix.visible_day == today && ix.visible_selection == app.selection &&
+        ix.visible_query == query && ix.visible_sort == sort_by && ix.visible_rev != ~0ull)
+        return ix.visible;
+    std::vector<std::size_t> out;
+    const std::string folder_key =
+        app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
+    for (std::size_t i = 0; i < ix.facts.size(); ++i)
+        if (member(app.selection, ix.facts[i], today, folder_key, query)) out.push_back(i);
+    // Sort keys side by side, so the sort touches no note.
+    const auto& F = ix.facts;
+    const bool by_title = sort_by == "title";
+    const bool by_created = sort_by == "created";
+    struct Key {
+        bool pinned;
+        TimePoint::rep time;
+        const std::string* title;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(out.size());
+    for (std::size_t i : out)
+        keys.push_back({F[i].pinned, (by_created ? F[i].created : F[i].modified).time_since_epoch().count(),
+                        &F[i].lower_title, i});
+    if (by_title) {
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.pinned != b.pinned) return a.pinned;
+            return *a.title < *b.title;
+        });
+    } else {
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.pinned != b.pinned) return a.pinned;
+            return a.time > b.time;
+        });
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
+    ix.visible_rev = ix.revision;
+    ix.visible_day = today;
+    ix.visible_selection = app.selection;
+    ix.visible_query = query;
+    ix.visible_sort = sort_by;
+    ix.visible = std::move(out);
+    return ix.visible;
+}
+
+}  // namespace qv

@@ -1,0 +1,114 @@
+#pragma once
+// What the sidebar and the note list read from every note, kept between frames.
+//
+// Titles, tags, flags and the lower-cased texts for the search are derived once
+// per note and kept until the note changes. A note counts as changed when its
+// path, trash flag, file times, unsaved state, edit stamp, body length or body
+// buffer, or number of properties differ from what was recorded; unsaved notes
+// are derived again every frame; and after anything that may have changed notes
+// behind these signs (commands, renames, rescans, dialogs:
+// `note_facts_may_have_changed`) paths are compared by their text and the
+// frontmatter of every note is hashed and compared as well.
+//
+// The views built from the facts (counts, tag tree, folder counts, the visible
+// list) are rebuilt only when a fact, the day, the selection, the search or the
+// order changed. The results are exactly those of the plain definitions in
+// lists.hpp.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/actions.hpp"
+#include "panels/lists.hpp"
+#include "panels/sidebar.hpp"
+#include "store/note.hpp"
+#include "store/vault.hpp"
+
+namespace qv {
+
+struct App;
+
+struct NoteFacts {
+    // What the facts were derived from.
+    std::string path_text;
+    const char* path_data = nullptr;
+    std::size_t path_size = 0;
+    bool in_trash = false;
+    TimePoint modified{}, created{};
+    bool dirty = false;
+    std::optional<MonoTimePoint> last_edit;
+    const char* body_data = nullptr;
+    std::size_t body_size = 0;
+    std::size_t frontmatter_size = 0;
+    std::size_t content_hash = 0;
+
+    // The facts.
+    std::string title, lower_title, lower_body;
+    std::vector<std::string> tags, lower_tags;
+    bool pinned = false, archived = false, open_task = false;
+    LocalDate modified_date;
+    // The note's folder relative to the vault root, "/"-joined ("" for the
+    // root itself); none when the note lies outside the root.
+    std::optional<std::string> folder_key;
+
+    // Laid out by the note list when the row first comes into view.
+    std::optional<std::string> preview;
+    std::optional<std::size_t> preview_rows;
+    std::vector<std::string> laid_out_rows;
+    std::string fitted_title;
+};
+
+// The seven counts of the smart lists.
+struct ListCounts {
+    std::size_t all = 0, untagged = 0, open_tasks = 0, today = 0, pinned = 0, archived = 0, trashed = 0;
+    bool operator==(const ListCounts&) const = default;
+};
+
+struct ListIndex {
+    std::vector<NoteFacts> facts;  // by note index
+    fs::path root;
+    std::uint64_t seen_epoch = 0;
+    int refreshed_frame = -1;  // the frame of the last refresh, while inside it
+    std::uint64_t revision = 0;       // raised when a fact changed
+    std::uint64_t tree_revision = 0;  // raised when tags, titles, flags or places changed
+
+    // Cached views and what they were built from.
+    std::uint64_t counts_rev = ~0ull;
+    LocalDate counts_day;
+    ListCounts counts;
+    std::map<std::string, std::size_t> folder_counts;  // folder key → active notes in it or below
+    std::uint64_t tags_rev = ~0ull;
+    std::vector<TagNode> tag_tree;
+    std::uint64_t visible_rev = ~0ull;
+    LocalDate visible_day;
+    ListSelection visible_selection;
+    std::string visible_query, visible_sort;
+    std::vector<std::size_t> visible;
+    std::uint64_t row_layout_key = 0;
+    std::uint64_t folders_rev = ~0ull;
+    std::vector<std::string> folders_source;
+    std::vector<FolderNode> folder_tree;
+};
+
+// Something may have changed notes in a way the cheap signs do not show.
+void note_facts_may_have_changed(App& app);
+
+// Brings the facts up to date with the vault's notes (call once per frame or
+// before reading the views; cheap when nothing changed).
+ListIndex& refresh_list_index(const App& app);
+
+const ListCounts& list_counts(const App& app, const LocalDate& today);
+// Active notes in the folder (a stored folder text) or below it.
+std::size_t folder_note_count(const App& app, const std::string& folder);
+// The same from counts already brought up to date by `list_counts`.
+std::size_t folder_count_lookup(const ListIndex& index, const std::string& folder);
+const std::vector<TagNode>& cached_tag_tree(const App& app);
+// The top-level folder nodes with their children and counts.
+const std::vector<FolderNode>& cached_folder_tree(const App& app);
+// The visible notes, kept until the list, the search, the order or a note changes.
+const std::vector<std::size_t>& cached_visible_notes(const App& app);
+
+}  // namespace qv

@@ -1,0 +1,242 @@
+// Which notes a list holds, the search, the orders, the counts and the titles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "app/app_fixture.hpp"
+#include "panels/list_index.hpp"
+#include "panels/lists.hpp"
+#include "panels/note_rows.hpp"
+#include "panels/sidebar.hpp"
+
+using namespace qv;
+using K = ListSelection::Kind;
+
+namespace {
+
+std::vector<std::string> titles(const App& app, const std::vector<std::size_t>& list) {
+    std::vector<std::string> out;
+    for (std::size_t i : list) out.push_back(app.vault->notes[i].title());
+    return out;
+}
+
+std::vector<std::string> visible_titles(const App& app) { return titles(app, visible_notes(app)); }
+
+// The plain definition: every note tested, a stable sort with compare_notes.
+std::vector<std::size_t> reference_visible(const App& app) {
+    std::vector<std::size_t> out;
+    const LocalDate today = local_date_of(Clock::now());
+    const std::string q = prepare_query(app.search_query);
+    for (std::size_t i = 0; i < app.vault->notes.size(); ++i)
+        if (note_in_list(app.selection, app.vault->notes[i], today, app.vault->root, q)) out.push_back(i);
+    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
+        return compare_notes(app.vault->settings.sort_by, app.vault->notes, a, b);
+    });
+    return out;
+}
+
+struct ListsFixture : AppFixture {
+    void write(const std::string& rel, const std::string& text, int days_ago = 10) {
+        const auto p = write_note(rel, text);
+        set_modified_time(p, Clock::now() - std::chrono::hours(24 * days_ago));
+    }
+    App& app() { return *AppFixture::app; }
+};
+
+}  // namespace
+
+TEST(Lists, MembershipOfTheNineSelections) {
+    ListsFixture f;
+    f.write("Notizen/plain.md", "# Plain\ntext\n");
+    f.write("Notizen/task.md", "---\ntags: [projekt/buch]\n---\n# Task\n- [ ] offen\n");
+    f.write("Notizen/projekte.md", "---\ntags: [projekte]\n---\n# Projekte\n");
+    f.write("Notizen/pinned.md", "---\npinned: ja\n---\n# Pinned\n");
+    f.write("Notizen/archived.md", "---\narchived: true\ntags: [projekt]\n---\n# Archived\n");
+    f.write(".trash/trashed.md", "---\narchived: true\n---\n# Trashed\n");
+    f.write("Rezepte/Italien/pasta.md", "# Pasta\n");
+    f.write("Rezepte alt/alt.md", "# Alt\n");
+    f.write("Notizen/today.md", "# Today\n", 0);
+    f.start();
+    const auto in = [&](ListSelection s) {
+        f.app().selection = s;
+        auto v = visible_titles(f.app());
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(in(ListSelection::of(K::Trash)), (V{"Trashed"}));
+    EXPECT_EQ(in(ListSelection::of(K::Archive)), (V{"Archived"}));
+    EXPECT_EQ(in(ListSelection::all_notes()), (V{"Alt", "Pasta", "Pinned", "Plain", "Projekte", "Task", "Today"}));
+    EXPECT_EQ(in(ListSelection::of(K::Untagged)), (V{"Alt", "Pasta", "Pinned", "Plain", "Today"}));
+    EXPECT_EQ(in(ListSelection::of(K::OpenTasks)), (V{"Task"}));
+    EXPECT_EQ(in(ListSelection::of(K::Today)), (V{"Today"}));
+    EXPECT_EQ(in(ListSelection::of(K::Pinned)), (V{"Pinned"}));
+    // A tag list matches at "/" boundaries; the archived note is left out.
+    EXPECT_EQ(in(ListSelection::tag("projekt")), (V{"Task"}));
+    EXPECT_EQ(in(ListSelection::tag("projekt/buch")), (V{"Task"}));
+    // A folder list matches by whole components, sub-folders included.
+    EXPECT_EQ(in(ListSelection::folder("Rezepte")), (V{"Pasta"}));
+    EXPECT_EQ(in(ListSelection::folder("Rezepte alt")), (V{"Alt"}));
+    EXPECT_EQ(in(ListSelection::folder(" Rezepte / Italien ")), (V{"Pasta"}));
+    EXPECT_EQ(in(ListSelection::folder("Rezepte/../Italien")), (V{"Pasta"}));  // ".." pieces are dropped
+    EXPECT_EQ(in(ListSelection::folder("Rezept")), (V{}));
+    // Counts agree with the lists.
+    const ListCounts c = list_counts(f.app(), local_date_of(Clock::now()));
+    EXPECT_EQ(c, (ListCounts{7, 5, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(folder_note_count(f.app(), "Rezepte"), 1u);
+    EXPECT_EQ(folder_note_count(f.app(), "Notizen"), 5u);
+}
+
+TEST(Lists, SearchTrimsLowerCasesAndLooksAtTitleBodyTags) {
+    ListsFixture f;
+    f.write("Notizen/a.md", "# Mein buch\n");
+    f.write("Notizen/b.md", "# Zwei\nEIN BUCH hier\n");
+    f.write("Notizen/c.md", "---\ntags: [Buch/Roman]\n---\n# Drei\n");
+    f.write("Notizen/d.md", "---\nautor: Buch\n---\n# Straße\n");
+    f.start();
+    App& app = f.app();
+    const auto found = [&](const std::string& q) {
+        app.search_query = q;
+        auto v = visible_titles(app);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(found("  Buch "), (V{"Drei", "Mein buch", "Zwei"}));  // other properties are not searched
+    EXPECT_EQ(found("STRASSE"), (V{}));
+    EXPECT_EQ(found("STRAẞE"), (V{"Straße"}));
+    EXPECT_EQ(found("   ").size(), 4u);
+    EXPECT_EQ(found("ein buch"), (V{"Mein buch", "Zwei"}));  // a plain substring test
+}
+
+TEST(Lists, OrdersPutPinnedFirstAndKeepTies) {
+    ListsFixture f;
+    f.write("Notizen/1.md", "# apfel\n", 3);
+    f.write("Notizen/2.md", "# Apfelkuchen\n", 1);
+    f.write("Notizen/3.md", "# Apfel\n", 2);
+    f.write("Notizen/4.md", "---\npinned: true\n---\n# Zitrone\n", 5);
+    f.start();
+    App& app = f.app();
+    using V = std::vector<std::string>;
+    app.vault->settings.sort_by = "title";
+    EXPECT_EQ(visible_titles(app), (V{"Zitrone", "apfel", "Apfel", "Apfelkuchen"}));
+    app.vault->settings.sort_by = "modified";
+    EXPECT_EQ(visible_titles(app), (V{"Zitrone", "Apfelkuchen", "Apfel", "apfel"}));
+    app.vault->settings.sort_by = "irgendwas";
+    EXPECT_EQ(visible_titles(app), (V{"Zitrone", "Apfelkuchen", "Apfel", "apfel"}));
+}
+
+// The kept facts give exactly the plain definition, also after notes change
+// in memory behind the signs the cache looks at.
+TEST(Lists, CachedListEqualsThePlainDefinition) {
+    ListsFixture f;
+    std::mt19937 rng(7);
+    const char* tags[] = {"projekt", "projekt/buch", "privat", "Buch/Roman"};
+    for (int i = 0; i < 60; ++i) {
+        std::string fm = "---\n";
+        if (rng() % 2) fm += std::string("tags: [") + tags[rng() % 4] + "]\n";
+        if (rng() % 5 == 0) fm += "pinned: yes\n";
+        if (rng() % 7 == 0) fm += "archived: ja\n";
+        fm += "---\n";
+        const std::string folder = rng() % 3 ? "Notizen/" : (rng() % 2 ? "Rezepte/Italien/" : "Rezepte alt/");
+        const std::string place = rng() % 9 == 0 ? ".trash/" : folder;
+        f.write(place + "n" + std::to_string(i) + ".md",
+                fm + "# Titel " + std::to_string(rng() % 20) + "\n" + (rng() % 4 ? "- [ ] task\n" : "Text Buch\n"),
+                static_cast<int>(rng() % 3));
+    }
+    f.start();
+    App& app = f.app();
+    const ListSelection sels[] = {ListSelection::all_notes(),     ListSelection::of(K::Untagged),
+                                  ListSelection::of(K::OpenTasks), ListSelection::of(K::Today),
+                                  ListSelection::of(K::Pinned),    ListSelection::of(K::Archive),
+                                  ListSelection::of(K::Trash),     ListSelection::tag("projekt"),
+                                  ListSelection::folder("Rezepte")};
+    const auto check_all = [&] {
+        for (const char* sort : {"modified", "created", "title"})
+            for (const char* q : {"", "buch", "titel 1"})
+                for (const ListSelection& s : sels) {
+                    app.vault->settings.sort_by = sort;
+                    app.search_query = q;
+                    app.selection = s;
+                    ASSERT_EQ(visible_notes(app), reference_visible(app)) << sort << " " << q << " " << list_title(s);
+                }
+    };
+    check_all();
+    // A frontmatter change that keeps the property count, as a command does.
+    Note& n = app.vault->notes[3];
+    n.frontmatter = parse_frontmatter("pinned: true\ntags: [privat]\n");
+    note_facts_may_have_changed(app);
+    check_all();
+    // An unsaved edit of the body.
+    Note& m = app.vault->notes[5];
+    m.body = "# Neu Buch\n";
+    m.dirty = true;
+    check_all();
+    // A note removed shifts the others.
+    app.vault->notes.erase(app.vault->notes.begin());
+    check_all();
+}
+
+TEST(Lists, TitlesOfTheLists) {
+    const std::pair<ListSelection, std::string> cases[] = {
+        {ListSelection::all_notes(), "Notizen"},        {ListSelection::of(K::Untagged), "Ohne Tags"},
+        {ListSelection::of(K::OpenTasks), "Aufgaben"},  {ListSelection::of(K::Today), "Heute"},
+        {ListSelection::of(K::Pinned), "Angeheftet"},   {ListSelection::of(K::Archive), "Archiv"},
+        {ListSelection::of(K::Trash), "Papierkorb"},    {ListSelection::tag("projekt/buch"), "#buch"},
+        {ListSelection::tag("idee"), "#idee"},          {ListSelection::folder("Rezepte/Italien"), "Italien"},
+        {ListSelection::folder("Notizen"), "Notizen"},
+    };
+    for (const auto& [sel, title] : cases) EXPECT_EQ(list_title(sel), title);
+}
+
+TEST(Lists, TagIcons) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Urlaub 2024", "✈"}, {"Bücher", "🏷"},   {"Projekte", "💼"}, {"Arbeit", "💼"}, {"Hunde", "🐾"},
+        {"BÄREN", "🐾"},      {"Familie", "👪"}, {"roman", "📖"},    {"dev", "💻"},    {"Kochen", "🍴"},
+        {"idee", "🏷"},       {"Unikram", "🎓"},
+    };
+    for (const auto& [name, icon] : cases) EXPECT_EQ(tag_icon(name), icon) << name;
+}
+
+TEST(Lists, DateTexts) {
+    // Built from local calendar values so that the test holds in any time zone.
+    const auto at = [](int y, int mo, int d, int h, int mi) {
+        std::tm tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = mo - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_min = mi;
+        tm.tm_isdst = -1;
+        return Clock::from_time_t(std::mktime(&tm));
+    };
+    using std::chrono::seconds;
+    const TimePoint now = at(2024, 6, 15, 14, 5);
+    EXPECT_EQ(note_date_text(now - seconds(30), now), "Gerade eben");
+    EXPECT_EQ(note_date_text(now - seconds(89), now), "Gerade eben");
+    EXPECT_EQ(note_date_text(now - seconds(90), now), "Heute, 14:03");
+    EXPECT_EQ(note_date_text(at(2024, 6, 15, 14, 3), now), "Heute, 14:03");
+    EXPECT_EQ(note_date_text(now + seconds(60), now), "Heute, 14:06");
+    EXPECT_EQ(note_date_text(at(2024, 6, 14, 23, 50), at(2024, 6, 15, 0, 5)), "Gestern");
+    EXPECT_EQ(note_date_text(at(2024, 3, 3, 9, 0), now), "3. März");
+    EXPECT_EQ(note_date_text(at(2023, 10, 14, 9, 0), now), "14. Okt. 2023");
+    EXPECT_EQ(note_date_text(at(2023, 12, 31, 12, 0), at(2024, 1, 1, 10, 0)), "Gestern");
+}
+
+TEST(Lists, FolderTreeFollowsTheStoredOrder) {
+    ListsFixture f;
+    f.write("Rezepte/Italien/pasta.md", "# Pasta\n");
+    f.write("Rezepte/b.md", "# B\n");
+    f.write("Arbeit/x.md", "# X\n");
+    f.start();
+    const auto nodes = collect_folder_children(f.app(), f.app().vault->folders, "");
+    std::vector<std::string> top;
+    for (const auto& n : nodes) top.push_back(n.path);
+    EXPECT_EQ(top, (std::vector<std::string>{"Arbeit", "Notizen", "Rezepte"}));
+    const FolderNode& r = nodes.back();
+    EXPECT_EQ(r.count, 2u);
+    ASSERT_EQ(r.children.size(), 1u);
+    EXPECT_EQ(r.children[0].name, "Italien");
+    EXPECT_EQ(r.children[0].count, 1u);
+}
