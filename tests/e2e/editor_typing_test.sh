@@ -18,6 +18,8 @@ cp -r "$vault" "$before"
 QUORVEL_OPEN_NOTE=Tippen "$app" "$vault" >"$e2e_tmp/out.log" 2>&1 &
 app_pid=$!
 id=$(wait_for_window '^Quorvel:Zovezu') || fail "no window"
+# The title carries the vault name once the first frames have run.
+for _ in $(seq 1 100); do xdotool getwindowname "$id" | grep -q ' — ' && break; sleep 0.1; done
 sleep 1
 # Nothing is written while the note is only looked at.
 diff -r "$before" "$vault" >/dev/null || fail "opening wrote files: $(diff -rq "$before" "$vault")"
@@ -25,9 +27,9 @@ diff -r "$before" "$vault" >/dev/null || fail "opening wrote files: $(diff -rq "
 xdotool windowfocus --sync "$id" 2>/dev/null || true
 # Into the first row of the editor column, then to the end of the note.
 xdotool mousemove --window "$id" 1000 45 click 1
-sleep 0.3
+sleep 0.8
 xdotool key --clearmodifiers ctrl+End
-sleep 0.2
+sleep 0.5
 xdotool type --delay 30 "Hallo Welt"
 sleep 0.4
 changed=$(diff -rq "$before" "$vault" | grep -c . || true)
