@@ -6,6 +6,7 @@
 
 #include "editor/font_provider.hpp"
 #include "store/text.hpp"
+#include "store/hash.hpp"
 
 namespace qv {
 
@@ -70,14 +71,8 @@ Registry& registry() {
 }
 
 std::uint64_t hash_format(const TextFormat& f) {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
-    };
+    Fnv1a hash;
+    const auto mix = [&hash](const void* p, std::size_t n) { hash.mix(p, n); };
     unsigned char fam = static_cast<unsigned char>(f.family);
     mix(&fam, 1);
     mix(&f.size, sizeof f.size);
@@ -86,7 +81,7 @@ std::uint64_t hash_format(const TextFormat& f) {
     for (const Rgba* c : {&f.color, &f.background, &f.underline.color, &f.strikethrough.color}) mix(c, sizeof *c);
     mix(&f.underline.width, sizeof(float));
     mix(&f.strikethrough.width, sizeof(float));
-    return h | 1u;  // never 0
+    return hash.value | 1u;  // never 0
 }
 
 bool key_pressed(ImGuiKey k) {

@@ -136,15 +136,7 @@ private:
             t.starts_with("cssClass ") || t.starts_with("style ") || t.starts_with("click ") ||
             t.starts_with("link ") || t.starts_with("callback "))
             return ok_status();
-        if (t.starts_with("direction")) {
-            std::string_view v = trim(t.substr(9));
-            if (v == "TB" || v == "TD") d_.dir = RankDir::TB;
-            else if (v == "BT") d_.dir = RankDir::BT;
-            else if (v == "LR") d_.dir = RankDir::LR;
-            else if (v == "RL") d_.dir = RankDir::RL;
-            else return syntax_error(n, "Richtung TB, BT, LR oder RL erwartet, gefunden „" + std::string(v) + "“");
-            return ok_status();
-        }
+        if (t.starts_with("direction")) return parse_direction(trim(t.substr(9)), n, d_.dir);
         if (t.starts_with("namespace ") && t.ends_with("{")) {
             ++namespaces_;
             return ok_status();

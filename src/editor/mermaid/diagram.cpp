@@ -25,6 +25,15 @@ Error syntax_error(int line, std::string_view what) {
     return Error{"Zeile " + std::to_string(line) + ": " + std::string(what)};
 }
 
+Status parse_direction(std::string_view v, int line, RankDir& dir) {
+    if (v == "TB" || v == "TD") dir = RankDir::TB;
+    else if (v == "BT") dir = RankDir::BT;
+    else if (v == "LR") dir = RankDir::LR;
+    else if (v == "RL") dir = RankDir::RL;
+    else return syntax_error(line, "Richtung TB, BT, LR oder RL erwartet, gefunden „" + std::string(v) + "“");
+    return ok_status();
+}
+
 namespace {
 
 struct Kind {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/mermaid/graph_layout.hpp"
 #include "editor/mermaid/theme.hpp"
 #include "store/result.hpp"
 
@@ -21,6 +22,9 @@ std::vector<SourceLine> source_lines(std::string_view source);
 
 // "Zeile N: what"
 Error syntax_error(int line, std::string_view what);
+
+// The value of a "direction" statement (TB, TD, BT, LR, RL) into `dir`.
+Status parse_direction(std::string_view value, int line, RankDir& dir);
 
 // Per-type entry points: lines[0] is the header line.
 Result<std::string> flowchart_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);

@@ -99,15 +99,7 @@ private:
         if (t.starts_with("accTitle") || t.starts_with("accDescr") || t.starts_with("classDef ") ||
             t.starts_with("class ") || t.starts_with("style "))
             return ok_status();
-        if (t.starts_with("direction")) {
-            std::string_view v = trim(t.substr(9));
-            if (v == "TB" || v == "TD") d_.dir = RankDir::TB;
-            else if (v == "BT") d_.dir = RankDir::BT;
-            else if (v == "LR") d_.dir = RankDir::LR;
-            else if (v == "RL") d_.dir = RankDir::RL;
-            else return syntax_error(n, "Richtung TB, BT, LR oder RL erwartet, gefunden „" + std::string(v) + "“");
-            return ok_status();
-        }
+        if (t.starts_with("direction")) return parse_direction(trim(t.substr(9)), n, d_.dir);
         std::string_view a = entity_at(t);
         if (a.empty()) return syntax_error(n, "Entität oder Beziehung („A ||--o{ B : Text“) erwartet, gefunden „" +
                                                   std::string(t) + "“");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/text.hpp"
+#include "store/hash.hpp"
 
 namespace qv {
 
@@ -443,14 +444,8 @@ std::size_t paragraph_at(std::string_view text, std::size_t cursor) {
 }
 
 std::uint64_t markdown_style_key(const MarkdownStyle& st, std::string_view text) {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
-    };
+    Fnv1a hash;
+    const auto mix = [&hash](const void* p, std::size_t n) { hash.mix(p, n); };
     std::uint64_t cursor = 0;
     if (st.hide_markdown && st.cursor) cursor = static_cast<std::uint64_t>(paragraph_at(text, *st.cursor)) + 1;
     mix(&cursor, sizeof cursor);
@@ -461,7 +456,7 @@ std::uint64_t markdown_style_key(const MarkdownStyle& st, std::string_view text)
         mix(c, sizeof *c);
     unsigned char hide = st.hide_markdown ? 1 : 0;
     mix(&hide, 1);
-    return h;
+    return hash.value;
 }
 
 }  // namespace qv
