@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdlib>
 
+#include "app/dialog_windows.hpp"
 #include "app/fonts.hpp"
 #include "editor/font_provider.hpp"
 #include "app/keys.hpp"
@@ -162,7 +163,8 @@ void App::update(FrameIO& io) {
     // 5. Fullscreen keys.
     io.request_repaint(4.0f);
     const FullscreenKeys fs_keys = read_fullscreen_keys(io);
-    const bool dialog_open = settings_open;
+    const bool dialog_open =
+        settings_open || export_dialog || tag_rename_dialog || new_folder_dialog || folder_move_dialog;
     // 6. Strg+E: the clean view.
     if (vault && clean_view_key(io)) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
@@ -192,6 +194,8 @@ void App::update(FrameIO& io) {
     handle_dropped_files(io.dropped_files);
     // 10. Panels.
     layout_panels();
+    // 11. Dialog windows.
+    dialog_windows(*this);
     // 12. The label of a dragged item.
     drag_label();
     // 13. Toast.
@@ -428,6 +432,10 @@ void App::open_vault(const std::filesystem::path& folder) {
     editor = EditorState{};
     // Dialogs belong to the vault they were opened in.
     settings_open = false;
+    export_dialog.reset();
+    tag_rename_dialog.reset();
+    new_folder_dialog.reset();
+    folder_move_dialog.reset();
     applied_theme.clear();
     select_first_visible();
     set_status("Vault „" + name + "“ geöffnet");

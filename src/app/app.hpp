@@ -14,6 +14,7 @@
 #include "app/screenshot.hpp"
 #include "app/theme.hpp"
 #include "editor/model/blocks.hpp"
+#include "panels/dialog_records.hpp"
 #include "store/settings.hpp"
 #include "store/vault.hpp"
 
@@ -37,6 +38,11 @@ struct App final : FrameHandler {
     std::optional<Vault> vault;
     std::optional<std::filesystem::path> selected_note_path;
     std::optional<std::pair<std::string, MonoTime>> status;
+    // The open dialogs; present means the window is shown.
+    std::optional<ExportDialog> export_dialog;
+    std::optional<TagRenameDialog> tag_rename_dialog;
+    std::optional<NewFolderDialog> new_folder_dialog;
+    std::optional<FolderMoveDialog> folder_move_dialog;
     std::optional<ScreenshotState> screenshot;
     MonoTime last_rescan{};
     ThemePalette palette;

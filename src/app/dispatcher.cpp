@@ -70,6 +70,20 @@ void create_sample(App& app) {
     app.open_vault(target);
 }
 
+void open_export_dialog(App& app) {
+    ExportDialog d;
+    std::optional<std::size_t> open;
+    if (app.editor.open_note_path) open = app.note_index(*app.editor.open_note_path);
+    d.title = open ? app.vault->notes[*open].title() : list_title(app.selection);
+    if (app.vault) {
+        d.author = app.vault->settings.epub_author;
+        d.language = app.vault->settings.epub_language;
+    }
+    d.scope = ExportScope::CurrentNote;
+    d.format = ExportFormat::Epub;
+    app.export_dialog = std::move(d);
+}
+
 void run(App& app, const Action& a) {
     std::visit(
         [&](const auto& act) {
@@ -91,15 +105,17 @@ void run(App& app, const Action& a) {
             } else if constexpr (std::is_same_v<T, action::DropOnList>) {
                 // Dropping onto a list comes with the drop handling.
             } else if constexpr (std::is_same_v<T, action::RenameTag>) {
-                // The tag rename dialog comes with the dialogs.
+                app.tag_rename_dialog = TagRenameDialog{act.tag, act.tag};
             } else if constexpr (std::is_same_v<T, action::RemoveTagEverywhere>) {
                 if (app.vault) {
                     const std::size_t n = app.vault->rename_tag(act.tag, "");
                     app.set_status("#" + act.tag + " aus " + std::to_string(n) + " Notizen entfernt");
                 }
                 app.load_editor_blocks();
-            } else if constexpr (std::is_same_v<T, action::NewFolder> || std::is_same_v<T, action::RenameFolder>) {
-                // The folder dialogs come with the dialogs.
+            } else if constexpr (std::is_same_v<T, action::NewFolder>) {
+                app.new_folder_dialog = NewFolderDialog{act.parent, ""};
+            } else if constexpr (std::is_same_v<T, action::RenameFolder>) {
+                app.folder_move_dialog = FolderMoveDialog{act.folder, act.folder};
             } else if constexpr (std::is_same_v<T, action::DeleteEmptyFolder>) {
                 if (!app.vault) return;
                 if (!app.vault->delete_folder(act.folder)) {
@@ -139,7 +155,7 @@ void run(App& app, const Action& a) {
             } else if constexpr (std::is_same_v<T, action::OpenVaultSettings>) {
                 app.settings_open = true;
             } else if constexpr (std::is_same_v<T, action::OpenExportDialog>) {
-                // The export dialog comes with the dialogs.
+                open_export_dialog(app);
             } else if constexpr (std::is_same_v<T, action::CopyAsMarkdown>) {
                 auto i = app.note_index(act.path);
                 if (!i) return;

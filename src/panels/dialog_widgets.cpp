@@ -1,0 +1,74 @@
+#include "panels/dialog_widgets.hpp"
+
+#include <imgui_internal.h>
+
+#include "app/welcome.hpp"
+#include "editor/font_provider.hpp"
+#include "editor/text_field.hpp"
+
+namespace qv {
+
+namespace {
+
+bool key_pressed_now(ImGuiKey key) {
+    const int index = ImGui::GetIO().KeyMap[key];
+    return index >= 0 && ImGui::IsKeyPressed(index, false);
+}
+
+ImGuiID dialog_field_id(std::string_view name) { return text_field_id(name, 0, std::uint64_t{0}); }
+
+}  // namespace
+
+void dialog_label(std::string_view text, TextStyle style, const Rgba* color) {
+    const TextStyleFont f = text_style_font(style);
+    ImFont* font = font_for(f.family, f.size);
+    ImGui::PushFont(font);
+    ImGui::SetWindowFontScale(f.size / font->FontSize);
+    if (color) ImGui::PushStyleColor(ImGuiCol_Text, im_color(*color));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (color) ImGui::PopStyleColor();
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::PopFont();
+}
+
+DialogKeys dialog_keys() {
+    DialogKeys k;
+    k.escape = key_pressed_now(ImGuiKey_Escape);
+    k.enter = key_pressed_now(ImGuiKey_Enter) || key_pressed_now(ImGuiKey_KeyPadEnter);
+    return k;
+}
+
+bool dialog_text_field(std::string_view name, std::string& text, float width, std::string_view hint,
+                       bool keep_focus) {
+    const ImGuiID id = dialog_field_id(name);
+    if (keep_focus && !ImGui::IsAnyMouseDown() && !ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        !ImGui::IsMouseReleased(ImGuiMouseButton_Right))
+        request_text_field_focus(id);
+    TextFieldOptions opt;
+    opt.multiline = false;
+    opt.width = width;
+    opt.hint = hint;
+    return text_field(id, text, opt).changed;
+}
+
+void forget_dialog_text_field(std::string_view name) { forget_text_field(dialog_field_id(name)); }
+
+DialogButton cancel_confirm_buttons(const char* confirm_label) {
+    DialogButton b = DialogButton::None;
+    if (ImGui::Button("Abbrechen")) b = DialogButton::Cancel;
+    ImGui::SameLine();
+    if (ImGui::Button(confirm_label)) b = DialogButton::Confirm;
+    return b;
+}
+
+bool radio_with_text(const char* id, bool active, std::string_view text) {
+    ImGui::PushID(id);
+    bool clicked = ImGui::RadioButton("##radio", active);
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (ImGui::IsItemClicked()) clicked = true;
+    ImGui::PopID();
+    return clicked;
+}
+
+}  // namespace qv

@@ -1,0 +1,98 @@
+#include "panels/tag_folder_dialogs.hpp"
+
+#include <imgui.h>
+
+#include "app/app.hpp"
+#include "panels/dialog_widgets.hpp"
+#include "panels/list_index.hpp"
+#include "store/note.hpp"
+#include "store/text.hpp"
+
+namespace qv {
+
+namespace {
+
+// Escape first, then Enter, then the buttons: what the dialog's keys and
+// buttons ask for in this frame.
+DialogButton dialog_choice(const char* confirm_label) {
+    const DialogKeys keys = dialog_keys();
+    const DialogButton clicked = cancel_confirm_buttons(confirm_label);
+    if (keys.escape || clicked == DialogButton::Cancel) return DialogButton::Cancel;
+    if (keys.enter || clicked == DialogButton::Confirm) return DialogButton::Confirm;
+    return DialogButton::None;
+}
+
+}  // namespace
+
+void confirm_tag_rename(App& app, const std::string& old, const std::string& new_name) {
+    const std::size_t count = app.vault ? app.vault->rename_tag(old, new_name) : 0;
+    const std::string renamed = normalize_tag(new_name);
+    app.set_status("#" + old + " → #" + renamed + " (" + std::to_string(count) + " Notizen)");
+    // A selected tag follows the rename the way the notes' tags do: the tag
+    // itself and the tags below it; a removed tag leaves nothing to show.
+    if (app.selection.kind == ListSelection::Kind::Tag) {
+        bool affected = false;
+        const auto followed = rename_tag_in_list(app.selection.text, normalize_tag(old), renamed, affected);
+        if (affected) app.selection = followed ? ListSelection::tag(*followed) : ListSelection::all_notes();
+    }
+    note_facts_may_have_changed(app);
+    app.load_editor_blocks();
+}
+
+bool confirm_new_folder(Vault* vault, const std::string& parent, const std::string& name) {
+    const std::string trimmed(trim(name));
+    if (trimmed.empty()) return false;
+    const std::string folder = parent.empty() ? trimmed : parent + "/" + trimmed;
+    if (vault) (void)vault->create_folder(folder);  // a failure is silent
+    return true;
+}
+
+std::optional<std::string> folder_move_target(const std::string& old, const std::string& new_path) {
+    std::string_view t = trim(new_path);
+    while (!t.empty() && t.front() == '/') t.remove_prefix(1);
+    while (!t.empty() && t.back() == '/') t.remove_suffix(1);
+    if (t.empty() || t == old) return std::nullopt;
+    return std::string(t);
+}
+
+void tag_rename_dialog(const std::string& old, std::string& new_name, Rgba muted, bool& open, App& app) {
+    dialog_label("#" + old + " umbenennen in:");
+    dialog_text_field(kTagRenameField, new_name, 260.0f, {}, true);
+    dialog_label("Mit „/“ verschachteln, z. B. projekte/buch", TextStyle::Small, &muted);
+    switch (dialog_choice("Umbenennen")) {
+        case DialogButton::Cancel: open = false; break;
+        case DialogButton::Confirm:
+            confirm_tag_rename(app, old, new_name);
+            open = false;
+            break;
+        case DialogButton::None: break;
+    }
+}
+
+void new_folder_dialog(const std::string& parent, std::string& name, bool& open, Vault* vault) {
+    if (!parent.empty()) dialog_label("In „" + parent + "“");
+    dialog_text_field(kNewFolderField, name, 260.0f, "Ordnername", true);
+    switch (dialog_choice("Anlegen")) {
+        case DialogButton::Cancel: open = false; break;
+        case DialogButton::Confirm:
+            if (confirm_new_folder(vault, parent, name)) open = false;
+            break;
+        case DialogButton::None: break;
+    }
+}
+
+void folder_move_dialog(const std::string& old, std::string& new_path, bool& open,
+                        std::optional<std::string>& target) {
+    dialog_label("„" + old + "“ → neuer Pfad im Vault:");
+    dialog_text_field(kFolderMoveField, new_path, 280.0f, {}, true);
+    switch (dialog_choice("Übernehmen")) {
+        case DialogButton::Cancel: open = false; break;
+        case DialogButton::Confirm:
+            target = folder_move_target(old, new_path);
+            open = false;
+            break;
+        case DialogButton::None: break;
+    }
+}
+
+}  // namespace qv

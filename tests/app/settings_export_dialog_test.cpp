@@ -1,0 +1,355 @@
+// The vault settings window and the export dialog, driven through their
+// windows; exports go through a scripted save dialog into a temporary folder.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/dialog_windows.hpp"
+#include "app/fake_platform.hpp"
+#include "app/keys.hpp"
+#include "app_fixture.hpp"
+#include "editor/text_field.hpp"
+#include "panels/lists.hpp"
+#include "panels/vault_settings_dialog.hpp"
+
+using namespace qv;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string file_text(const fs::path& p) {
+    auto r = read_file(p);
+    return r ? *r : std::string("<unreadable>");
+}
+
+std::string toast(const App& app) { return app.status ? app.status->first : std::string("<none>"); }
+
+ImGuiWindow* shown_window(const char* title) {
+    ImGuiWindow* w = ImGui::FindWindowByName(title);
+    return w && w->Active ? w : nullptr;
+}
+
+ImVec2 bottom_button(const char* title, const std::vector<const char*>& labels, std::size_t index) {
+    ImGuiWindow* w = ImGui::FindWindowByName(title);
+    if (!w) return ImVec2(-1, -1);
+    const ImGuiStyle& st = ImGui::GetStyle();
+    float x = w->Pos.x + st.WindowPadding.x;
+    float width = 0;
+    for (std::size_t i = 0; i <= index; ++i) {
+        if (i > 0) x += width + st.ItemSpacing.x;
+        width = ImGui::CalcTextSize(labels[i]).x + st.FramePadding.x * 2;
+    }
+    return ImVec2(x + width * 0.5f, w->Pos.y + w->Size.y - st.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f);
+}
+
+ImVec2 close_button(const char* title) {
+    ImGuiWindow* w = ImGui::FindWindowByName(title);
+    if (!w) return ImVec2(-1, -1);
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const float fs = ImGui::GetFontSize();
+    return ImVec2(w->Pos.x + w->Size.x - st.FramePadding.x - fs + (fs + 2 * st.FramePadding.x) * 0.5f,
+                  w->Pos.y + (fs + 2 * st.FramePadding.y) * 0.5f);
+}
+
+VaultSettings stored_settings(const fs::path& root) {
+    auto parsed = parse_vault_settings(file_text(root / ".quorvel" / "settings.json"));
+    return parsed ? *parsed : VaultSettings{};
+}
+
+// Puts the keyboard focus into a field of the settings window by its name.
+void focus_field(AppFixture& f, const char* name) {
+    request_text_field_focus(text_field_id(name, 0, std::uint64_t{0}));
+    f.frame();
+}
+
+void type_each(AppFixture& f, const std::u32string& text) {
+    for (char32_t c : text) {
+        f.ui.type(std::u32string(1, c));
+        f.ui.frames_until_idle(*f.app);
+    }
+}
+
+struct SettingsVault : AppFixture {
+    SettingsVault() { write_note("Notizen/a.md", "# Alpha\n"); }
+    App& open_window() {
+        App& a = start();
+        a.actions.push_back(action::OpenVaultSettings{});
+        frames(3);  // opened, then laid out once before it has its size
+        return a;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Vault settings
+
+TEST(VaultSettingsWindow, ShownTexts) {
+    for (auto [stored, shown] : {std::pair{"light", "Hell"}, {"sepia", "Sepia"}, {"dark", "Dunkel"},
+                                 {"graphite", "Graphit"}, {"Dark", "Hell"}, {"", "Hell"}})
+        EXPECT_EQ(theme_display_name(stored), shown) << stored;
+    for (auto [stored, shown] : {std::pair{"table", "Als Tabelle"}, {"raw", "Als Text (YAML)"},
+                                 {"hidden", "Ganz ausblenden"}, {"Hidden", "Als Tabelle"}})
+        EXPECT_EQ(frontmatter_mode_display_name(stored), shown) << stored;
+}
+
+TEST(VaultSettingsWindow, SlidersStoreMultiplesOfTheirStep) {
+    EXPECT_EQ(snap_to_step(15.4f, 1.0f, 12.0f, 24.0f), 15.0f);
+    EXPECT_EQ(snap_to_step(15.6f, 1.0f, 12.0f, 24.0f), 16.0f);
+    EXPECT_EQ(snap_to_step(30.0f, 1.0f, 12.0f, 24.0f), 24.0f);
+    EXPECT_NEAR(snap_to_step(1.47f, 0.05f, 1.1f, 2.0f), 1.45f, 1e-5f);
+    EXPECT_EQ(snap_to_step(771.0f, 20.0f, 480.0f, 1200.0f), 780.0f);
+}
+
+TEST(VaultSettingsWindow, EveryKeystrokeIsSavedAndMakesTheDefaultFolder) {
+    SettingsVault f;
+    App& app = f.open_window();
+    ASSERT_TRUE(shown_window("Vault-Einstellungen"));
+    focus_field(f, "folder_text_def_folder");
+    f.ui.tap(keys::A, keys::ModCtrl);
+    f.ui.frames_until_idle(app);
+    type_each(f, U"Neu");
+    EXPECT_EQ(app.vault->settings.default_folder, "Neu");
+    EXPECT_EQ(stored_settings(f.vault_root()).default_folder, "Neu");
+    for (const char* made : {"N", "Ne", "Neu"}) EXPECT_TRUE(fs::is_directory(f.vault_root() / made)) << made;
+
+    focus_field(f, "set_epub_author");
+    type_each(f, U"Bea");
+    EXPECT_EQ(stored_settings(f.vault_root()).epub_author, "Bea");
+    EXPECT_TRUE(app.settings_open);
+}
+
+TEST(VaultSettingsWindow, FolderTextsOutsideTheListedVaultAreRefused) {
+    struct Case {
+        const char* field;
+        std::u32string typed;
+    };
+    for (const Case& c : {Case{"folder_text_def_folder", U".quorvel"}, Case{"folder_text_def_folder", U"link/x"},
+                          Case{"folder_text_def_folder", U"Bilder"}, Case{"set_image_folder", U".trash"},
+                          Case{"set_image_folder", U"link"}, Case{"set_image_folder", U"node_modules"}}) {
+        SCOPED_TRACE(c.field);
+        SettingsVault f;
+        qv::create_directories(f.dir.path() / "outside");
+        qv::create_directories(f.vault_root());
+        fs::create_directory_symlink(f.dir.path() / "outside", f.vault_root() / "link");
+        App& app = f.open_window();
+        const VaultSettings before = app.vault->settings;
+        focus_field(f, c.field);
+        f.ui.tap(keys::A, keys::ModCtrl);
+        f.ui.type(c.typed);  // one edit: the whole text at once
+        f.ui.frames_until_idle(app);
+        EXPECT_EQ(app.vault->settings, before);
+        EXPECT_TRUE(fs::is_empty(f.dir.path() / "outside"));
+        EXPECT_FALSE(fs::exists(f.vault_root() / ".quorvel" / "x"));
+        EXPECT_EQ(toast(app).rfind("Ordner nicht möglich: ", 0), 0u) << toast(app);
+    }
+}
+
+TEST(VaultSettingsWindow, AllowedFolders) {
+    AppFixture f;
+    qv::create_directories(f.vault_root() / "real");
+    fs::create_directory_symlink(f.vault_root() / "real", f.vault_root() / "link");
+    App& app = f.start();
+    const Vault& v = *app.vault;
+    for (const char* ok : {"Notizen", "", "Neu/Tiefer", "../Notizen", " a / b ", "Bilder2"})
+        EXPECT_TRUE(settings_folder_allowed(v, ok)) << ok;
+    for (const char* bad : {".trash", ".quorvel/x", "link", "link/y", "Bilder", "bilder/x", "a/target", "node_modules"})
+        EXPECT_FALSE(settings_folder_allowed(v, bad)) << bad;
+}
+
+TEST(VaultSettingsWindow, CloseButtonCloses) {
+    SettingsVault f;
+    App& app = f.open_window();
+    ASSERT_TRUE(shown_window("Vault-Einstellungen"));
+    const ImVec2 at = close_button("Vault-Einstellungen");
+    f.ui.click(app, at.x, at.y);
+    f.frame();
+    EXPECT_FALSE(app.settings_open);
+    EXPECT_FALSE(shown_window("Vault-Einstellungen"));
+}
+
+TEST(VaultSettingsWindow, WithoutVaultItStaysAskedForButUnshown) {
+    AppFixture f;
+    App& app = f.start(false);
+    f.ui.tap(keys::F11);
+    f.ui.frames_until_idle(app);
+    app.actions.push_back(action::OpenVaultSettings{});
+    f.frames(2);
+    EXPECT_TRUE(app.settings_open);
+    EXPECT_FALSE(shown_window("Vault-Einstellungen"));
+    f.ui.tap(keys::Escape);
+    f.ui.frames_until_idle(app);
+    EXPECT_TRUE(app.fullscreen);
+}
+
+// ---------------------------------------------------------------------------
+// Export
+
+namespace {
+
+struct ExportVault : AppFixture {
+    FakePlatform fake;
+    fs::path out_dir;
+    ExportVault() {
+        write_note("Notizen/z.md", "# Zeta\n\nletzte\n");
+        write_note("Notizen/a.md", "# Alpha\n\nerste\n");
+        write_note("Notizen/b.md", "# beta\n\nzweite\n");
+        out_dir = dir.path() / "out";
+        qv::create_directories(out_dir);
+    }
+    App& open_dialog() {
+        App& a = app ? *app : start();
+        a.platform = fake.services();
+        a.actions.push_back(action::OpenExportDialog{});
+        frames(3);  // opened, then laid out once before it has its size
+        return a;
+    }
+    void click_export() {
+        const ImVec2 at = bottom_button("Exportieren", {"Abbrechen", "Exportieren…"}, 1);
+        ui.click(*app, at.x, at.y);
+        frame();
+    }
+};
+
+}  // namespace
+
+TEST(ExportDialog, PrefillFollowsTheOpenNoteAndTheVault) {
+    ExportVault f;
+    App& app = f.start();
+    app.vault->settings.epub_author = "Anna";
+    app.open_note(f.vault_root() / "Notizen" / "a.md");
+    f.open_dialog();
+    ASSERT_TRUE(app.export_dialog);
+    EXPECT_EQ(app.export_dialog->title, "Alpha");
+    EXPECT_EQ(app.export_dialog->author, "Anna");
+    EXPECT_EQ(app.export_dialog->language, "de");
+    EXPECT_EQ(app.export_dialog->scope, ExportScope::CurrentNote);
+    EXPECT_EQ(app.export_dialog->format, ExportFormat::Epub);
+    ASSERT_TRUE(shown_window("Exportieren"));
+
+    // Without an open note: the list's name, and only the list can be chosen.
+    app.open_note(std::nullopt);
+    app.selection = ListSelection::tag("buch/roman");
+    f.open_dialog();
+    EXPECT_EQ(app.export_dialog->title, "#roman");
+    EXPECT_EQ(app.export_dialog->scope, ExportScope::List);
+
+    // Escape does not close it.
+    f.ui.tap(keys::Escape);
+    f.ui.frames_until_idle(app);
+    EXPECT_TRUE(app.export_dialog);
+}
+
+TEST(ExportDialog, EpubOfTheOpenNoteStoresTheAuthor) {
+    ExportVault f;
+    App& app = f.start();
+    app.open_note(f.vault_root() / "Notizen" / "a.md");
+    f.open_dialog();
+    app.export_dialog->author = "Bea";
+    app.export_dialog->language = "en";
+    const fs::path target = f.out_dir / "Alpha.epub";
+    f.fake.save_answers.push_back(target);
+    f.click_export();
+    EXPECT_FALSE(app.export_dialog);
+    ASSERT_EQ(f.fake.dialogs.size(), 1u);
+    EXPECT_EQ(f.fake.dialogs[0].kind, "save");
+    EXPECT_EQ(f.fake.dialogs[0].title, "Exportieren nach…");
+    EXPECT_EQ(f.fake.dialogs[0].file_name, "Alpha.epub");
+    EXPECT_EQ(f.fake.dialogs[0].filter.name, "epub");
+    EXPECT_EQ(f.fake.dialogs[0].filter.extensions, std::vector<std::string>{"epub"});
+    const std::string book = file_text(target);
+    EXPECT_EQ(book.substr(0, 2), "PK");
+    EXPECT_NE(book.find("application/epub+zip"), std::string::npos);
+    EXPECT_EQ(toast(app), "Exportiert: " + target.string());
+    EXPECT_EQ(app.vault->settings.epub_author, "Bea");
+    const VaultSettings stored = stored_settings(f.vault_root());
+    EXPECT_EQ(stored.epub_author, "Bea");
+    EXPECT_EQ(stored.epub_language, "de");  // the language is never written back
+}
+
+TEST(ExportDialog, HtmlOfTheListFollowsTheTitlesAndLeavesTheAuthor) {
+    ExportVault f;
+    App& app = f.start();
+    f.open_dialog();
+    app.export_dialog->format = ExportFormat::Html;
+    app.export_dialog->scope = ExportScope::List;
+    app.export_dialog->title = "Meine Liste";
+    app.export_dialog->author = "Nicht gespeichert";
+    f.frames(2);  // the fields of the book are gone, and the window shrinks to its body
+    const fs::path target = f.out_dir / "Liste.html";
+    f.fake.save_answers.push_back(target);
+    f.click_export();
+    ASSERT_EQ(f.fake.dialogs.size(), 1u);
+    EXPECT_EQ(f.fake.dialogs[0].file_name, "Meine Liste.html");
+    EXPECT_EQ(f.fake.dialogs[0].filter.extensions, std::vector<std::string>{"html"});
+    const std::string page = file_text(target);
+    const auto a = page.find("erste"), b = page.find("zweite"), z = page.find("letzte");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    ASSERT_NE(z, std::string::npos);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, z);
+    EXPECT_NE(page.find("Meine Liste"), std::string::npos);
+    EXPECT_EQ(toast(app), "Exportiert: " + target.string());
+    EXPECT_EQ(app.vault->settings.epub_author, "");
+    EXPECT_EQ(stored_settings(f.vault_root()).epub_author, "");
+}
+
+TEST(ExportDialog, CancelledSaveDialogDoesNothing) {
+    ExportVault f;
+    App& app = f.start();
+    f.open_dialog();
+    app.export_dialog->author = "Bea";
+    const auto settings_before = file_text(f.vault_root() / ".quorvel" / "settings.json");
+    f.click_export();  // the fake answers "cancelled"
+    EXPECT_EQ(f.fake.dialogs.size(), 1u);
+    EXPECT_FALSE(app.export_dialog);
+    EXPECT_FALSE(app.status);
+    EXPECT_TRUE(fs::is_empty(f.out_dir));
+    EXPECT_EQ(app.vault->settings.epub_author, "");
+    EXPECT_EQ(file_text(f.vault_root() / ".quorvel" / "settings.json"), settings_before);
+}
+
+TEST(ExportDialog, FailedExportIsReportedAndStillStoresTheAuthor) {
+    ExportVault f;
+    App& app = f.start();
+    f.open_dialog();
+    app.export_dialog->author = "Bea";
+    const fs::path target = f.out_dir / "fehlt" / "x.epub";
+    f.fake.save_answers.push_back(target);
+    f.click_export();
+    EXPECT_EQ(toast(app).rfind("Export fehlgeschlagen: ", 0), 0u) << toast(app);
+    EXPECT_GT(toast(app).size(), std::string("Export fehlgeschlagen: ").size());
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(stored_settings(f.vault_root()).epub_author, "Bea");
+}
+
+TEST(ExportDialog, CancelButtonClosesWithoutAskingForAFile) {
+    ExportVault f;
+    App& app = f.start();
+    f.open_dialog();
+    const ImVec2 at = bottom_button("Exportieren", {"Abbrechen", "Exportieren…"}, 0);
+    f.ui.click(app, at.x, at.y);
+    f.frame();
+    EXPECT_FALSE(app.export_dialog);
+    EXPECT_TRUE(f.fake.dialogs.empty());
+}
+
+TEST(ExportDialog, CurrentNoteScopeWithoutOpenNoteExportsNoNotes) {
+    ExportVault f;
+    App& app = f.start();
+    app.platform = f.fake.services();
+    app.open_note(std::nullopt);
+    ExportDialog d;
+    d.title = "Leer";
+    d.format = ExportFormat::Html;
+    d.scope = ExportScope::CurrentNote;
+    const fs::path target = f.out_dir / "leer.html";
+    f.fake.save_answers.push_back(target);
+    run_export(app, d, visible_notes(app));
+    EXPECT_EQ(f.fake.dialogs.size(), 1u);
+    const std::string page = file_text(target);
+    EXPECT_EQ(page.find("erste"), std::string::npos);
+    EXPECT_EQ(page.find("zweite"), std::string::npos);
+    EXPECT_EQ(toast(app), "Exportiert: " + target.string());
+}
