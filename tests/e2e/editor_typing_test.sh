@@ -41,7 +41,7 @@ mapfile -t files < <(cd "$vault" && find . -name '*.md' -newer "$before" -type f
 [ "${files[*]:-}" = "./Notizen/Tippen.md" ] || fail "changed notes: ${files[*]:-none}; $(diff -rq "$before" "$vault" || true)"
 f=${files[0]}
 { cat "$before/$f"; printf 'Hallo Welt'; } > "$e2e_tmp/expected"
-cmp -s "$e2e_tmp/expected" "$vault/$f" || fail "$f: $(diff "$before/$f" "$vault/$f")"
+cmp -s "$e2e_tmp/expected" "$vault/$f" || fail "$f: $(diff "$before/$f" "$vault/$f" | cat -A)"
 
 close_window "$id"
 wait_exit 0
