@@ -57,6 +57,8 @@ public:
     // this frame's wish list. True while pictures are still on their way.
     bool end_frame(Textures& textures);
 
+    // Pictures were still on their way at the end of the last frame.
+    bool busy() const { return in_flight_ > 0; }
     std::size_t size() const { return entries_.size(); }
     // Pictures the worker has read and decoded so far (for tests).
     std::uint64_t decodes() const;
