@@ -24,7 +24,7 @@ Thumbnails::~Thumbnails() {
 }
 
 bool Thumbnails::same_job(const Job& a, const Job& b) {
-    return a.mtime == b.mtime && a.box == b.box && a.path == b.path;
+    return a.mtime == b.mtime && a.box == b.box && a.path.native() == b.path.native();
 }
 
 std::uint64_t Thumbnails::decodes() const {
@@ -67,14 +67,14 @@ void Thumbnails::begin_frame(Textures& textures, float display_scale) {
     for (Done& d : ready) {
         std::optional<Texture> texture;
         if (d.image) texture = textures.create(*d.image);
-        auto it = entries_.find(d.job.path);
+        auto it = entries_.find(d.job.path.native());
         if (it != entries_.end()) {
             if (it->second.texture) textures.release(*it->second.texture);
             it->second.mtime = d.job.mtime;
             it->second.box = d.job.box;
             it->second.texture = texture;
         } else {
-            entries_.emplace(std::move(d.job.path), Entry{d.job.mtime, d.job.box, texture, frame_});
+            entries_.emplace(d.job.path.native(), Entry{d.job.mtime, d.job.box, texture, frame_});
         }
     }
 }
@@ -84,7 +84,7 @@ std::optional<Texture> Thumbnails::find(const std::filesystem::path& path) {
     std::error_code ec;
     const auto mtime = std::filesystem::last_write_time(path, ec);
     if (ec) return std::nullopt;
-    auto it = entries_.find(path);
+    auto it = entries_.find(path.native());
     if (it != entries_.end()) {
         it->second.used = frame_;
         if (it->second.mtime == mtime && it->second.box == box_) return it->second.texture;

@@ -19,7 +19,8 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <map>
+#include <string>
+#include <unordered_map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -96,7 +97,8 @@ private:
     bool enabled_ = false;
     PixelSize box_{};
     std::uint64_t frame_ = 0;
-    std::map<std::filesystem::path, Entry> entries_;
+    // By the path's text: the rows hand in normalised paths.
+    std::unordered_map<std::string, Entry> entries_;
     std::vector<Job> wanted_;
     std::size_t in_flight_ = 0;  // asked for and not yet back, as of the last frame
     Shared shared_;
