@@ -105,6 +105,8 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
     return app;
 }
 
+void App::frame_rendered() { textures.frame_rendered(); }
+
 void App::set_status(std::string text) { status = std::make_pair(std::move(text), now); }
 
 std::optional<std::size_t> App::note_index(const std::filesystem::path& path) const {
@@ -192,8 +194,10 @@ void App::update(FrameIO& io) {
     if (keys_now.highlight) actions.push_back(action::Format{{FormatOp::Kind::Highlight}});
     // 9. Dropped files.
     handle_dropped_files(io.dropped_files);
-    // 10. Panels.
+    // 10. Panels; the note list asks for the thumbnails of the rows in view.
+    thumbnails.begin_frame(textures, ImGui::GetIO().DisplayFramebufferScale.x);
     layout_panels();
+    if (thumbnails.end_frame(textures)) io.request_repaint(0.05f);
     // 11. Dialog windows.
     dialog_windows(*this);
     // 12. The label of a dragged item.

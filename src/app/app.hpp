@@ -12,7 +12,9 @@
 #include "app/frame_io.hpp"
 #include "app/platform_services.hpp"
 #include "app/screenshot.hpp"
+#include "app/textures.hpp"
 #include "app/theme.hpp"
+#include "app/thumbnails.hpp"
 #include "editor/model/blocks.hpp"
 #include "panels/dialog_records.hpp"
 #include "store/settings.hpp"
@@ -64,11 +66,23 @@ struct App final : FrameHandler {
     mutable std::shared_ptr<ListIndex> list_index;
     std::uint64_t notes_epoch = 0;
 
+    // Textures (the window installs its device; without one no picture is
+    // loaded), the pictures of the editor's image blocks by path, and the note
+    // list's thumbnails. Declared in this order so the caches go first.
+    struct ImageTexture {
+        std::optional<Texture> texture;  // none: the file could not be decoded
+        std::filesystem::file_time_type modified;
+    };
+    Textures textures;
+    std::map<std::filesystem::path, ImageTexture> image_textures;
+    Thumbnails thumbnails;
+
     // Builds the record: configuration, the vault (the last one, or the sample
     // vault in screenshot mode), the environment overrides and the first note.
     static std::unique_ptr<App> create(const AppStartup& startup, MonoTime now);
 
     void update(FrameIO& io) override;
+    void frame_rendered() override;
     // Carries out the queued actions, in order, and empties the queue.
     void process_actions();
     void on_exit() override;
@@ -89,6 +103,11 @@ struct App final : FrameHandler {
     void central_panel_ui();
     void editor_column(float column_width, bool in_trash);
     void block_editor_ui(float column_width);
+
+    // The picture at `path` as a texture, fitted into 2048 × 2048 pixels;
+    // decoded here on a miss, then kept by path and last-write time (a failed
+    // decode too). None when the file's metadata cannot be read.
+    std::optional<Texture> image_texture(const std::filesystem::path& path);
 
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;

@@ -57,6 +57,8 @@ struct FrameIO {
 struct FrameHandler {
     virtual ~FrameHandler() = default;
     virtual void update(FrameIO& io) = 0;
+    // The frame's draw data has been drawn: what it named may be freed now.
+    virtual void frame_rendered() {}
     virtual void on_exit() = 0;
 };
 

@@ -40,6 +40,7 @@ const FrameIO& Headless::frame(FrameHandler& app) {
     ImGui::NewFrame();
     app.update(f);
     ImGui::Render();
+    app.frame_rendered();
     last_ = std::move(f);
     advance(1.0f / 60.0f);
     return last_;

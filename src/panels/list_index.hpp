@@ -59,6 +59,10 @@ struct NoteFacts {
     std::optional<std::size_t> preview_rows;
     std::vector<std::string> laid_out_rows;
     std::string fitted_title;
+    // The picture of the row's thumbnail (resolved when the row first comes
+    // into view), and whether the row showed one when it was last drawn.
+    std::optional<std::optional<std::filesystem::path>> thumbnail_source;
+    bool thumbnail_shown = false;
 };
 
 // The seven counts of the smart lists.

@@ -100,8 +100,15 @@ std::optional<std::filesystem::path> thumbnail_path(const App& app, std::size_t 
     if (!app.vault || note_index >= app.vault->notes.size()) return std::nullopt;
     const Note& n = app.vault->notes[note_index];
     const auto target = n.first_image();
-    if (!target || !n.path.has_parent_path()) return std::nullopt;
-    return normalize_path(n.path.parent_path() / percent_decode_link(*target));
+    // Web and data: addresses, absolute paths and the like are never loaded.
+    if (!target || is_external_link(*target) || !n.path.has_parent_path()) return std::nullopt;
+    const std::filesystem::path p = normalize_path(n.path.parent_path() / percent_decode_link(*target));
+    // A target of note text never reaches outside the vault.
+    const std::filesystem::path root = normalize_path(app.vault->root);
+    auto r = root.begin(), q = p.begin();
+    for (; r != root.end() && !r->empty(); ++r, ++q)
+        if (q == p.end() || *q != *r) return std::nullopt;
+    return p;
 }
 
 void note_list_panel(App& app) {

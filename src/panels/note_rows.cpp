@@ -7,10 +7,12 @@
 #include <cfloat>
 
 #include "app/app.hpp"
+#include "app/image_files.hpp"
 #include "app/welcome.hpp"
 #include "editor/font_provider.hpp"
 #include "panels/drag.hpp"
 #include "panels/list_index.hpp"
+#include "panels/note_list.hpp"
 #include "panels/paint.hpp"
 #include "store/timefmt.hpp"
 
@@ -22,6 +24,8 @@ constexpr float kPreviewSize = 14.0f;
 constexpr float kPreviewLine = 20.0f;
 constexpr float kTitleSize = 15.5f;
 constexpr float kMetaSize = 12.5f;
+// Space above the picture, the picture and the spacing below it.
+constexpr float kThumbBlock = 4.0f + kThumbnailHeight + 4.0f;
 
 // The text of one line that fits `width`, ending in "…" when it was cut.
 std::string fit_with_ellipsis(ImFont* font, float size, std::string_view text, float width, bool cut) {
@@ -154,6 +158,7 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
     const ThemePalette& pal = app.palette;
     const VaultSettings& st = app.vault->settings;
     const bool previews = st.show_previews;
+    const bool thumbnails = st.show_thumbnails;
     const bool by_created = st.sort_by == "created";
     const RowMetrics m = metrics();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -178,6 +183,7 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
         const std::size_t i = visible[k];
         NoteFacts& f = ix.facts[i];
         float h = f.preview_rows ? row_height(m, *f.preview_rows) : estimate;
+        if (thumbnails && f.thumbnail_shown) h += kThumbBlock;
         if (y + h < view_top || y > view_bottom) {
             y += h;
             continue;
@@ -194,7 +200,14 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
             f.preview_rows = f.laid_out_rows.size();
         }
         const std::vector<std::string>& rows = f.laid_out_rows;
-        h = row_height(m, rows.size());
+        // The thumbnail, once it is ready; until then the row has none.
+        std::optional<Texture> thumb;
+        if (thumbnails) {
+            if (!f.thumbnail_source) f.thumbnail_source = thumbnail_path(app, i);
+            if (*f.thumbnail_source) thumb = app.thumbnails.find(**f.thumbnail_source);
+        }
+        f.thumbnail_shown = thumb.has_value();
+        h = row_height(m, rows.size()) + (thumb ? kThumbBlock : 0.0f);
         const float T = origin.y + y, B = T + h;
         const fs::path path = note.path;
         const bool selected = app.selected_note_path && same_path(*app.selected_note_path, path);
@@ -225,6 +238,13 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
                 cy += kPreviewLine;
             }
             cy += 4;
+        }
+        if (thumb) {
+            const ImVec2 a(L + 26, cy + 4), b(L + 26 + kThumbnailWidth, cy + 4 + kThumbnailHeight);
+            const UvRect uv = centre_crop(static_cast<float>(thumb->width), static_cast<float>(thumb->height),
+                                          kThumbnailWidth, kThumbnailHeight);
+            dl->AddImageRounded(thumb->id, a, b, ImVec2(uv.u0, uv.v0), ImVec2(uv.u1, uv.v1), IM_COL32_WHITE, 6.0f);
+            cy += kThumbBlock;
         }
         float mx = L + 26;
         const float my = cy + m.meta_h * 0.5f;

@@ -8,6 +8,7 @@
 #include "app/icon.hpp"
 #include "app/launch.hpp"
 #include "app/platform/desktop_services.hpp"
+#include "app/platform/gl_textures.hpp"
 #include "app/platform/window.hpp"
 #include "store/settings.hpp"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         startup.fullscreen = launch.fullscreen;
         auto app = qv::App::create(startup, qv::MonoClock::now());
         app->platform = qv::desktop_services();
+        app->textures.install(qv::gl_texture_device());
         return app;
     });
     if (error) {

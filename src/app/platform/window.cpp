@@ -261,6 +261,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
             frame.screenshot_request(read_back_buffer(fw, fh));
             extra_frames = std::max(extra_frames, 1);
         }
+        app->frame_rendered();
         glfwSwapBuffers(window);
 
         if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());

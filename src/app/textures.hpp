@@ -1,0 +1,67 @@
+#pragma once
+// Textures for Dear ImGui without any GL here. The window layer installs a
+// device that uploads pixels (OpenGL in src/app/platform, a fake in tests);
+// the App makes and releases textures through `Textures` on the UI thread.
+//
+// A texture may still be named by the draw data of the frame being built, so
+// a release only queues it; the window loop (and the headless harness) calls
+// `frame_rendered` once that frame has been drawn, and only then is the GPU
+// texture deleted.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <imgui.h>
+
+#include "store/image_codec.hpp"
+
+namespace qv {
+
+// What the GPU side offers.
+struct TextureDevice {
+    virtual ~TextureDevice() = default;
+    // 8-bit RGBA with straight alpha, rows top to bottom; sampled linearly,
+    // clamped at the edges, no mipmaps. None when the upload fails.
+    virtual std::optional<ImTextureID> create(const RgbaImage& image) = 0;
+    virtual void destroy(ImTextureID id) = 0;
+};
+
+// A texture made through `Textures`: its handle and pixel size. Copies name the
+// same texture; whoever made it releases it once.
+struct Texture {
+    ImTextureID id{};
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const Texture&) const = default;
+};
+
+class Textures {
+public:
+    Textures() = default;
+    ~Textures();
+    Textures(const Textures&) = delete;
+    Textures& operator=(const Textures&) = delete;
+
+    void install(std::unique_ptr<TextureDevice> device);
+    bool available() const { return device_ != nullptr; }
+
+    // None without a device, for an empty or malformed image, or when the
+    // upload fails.
+    std::optional<Texture> create(const RgbaImage& image);
+    // Queued until the frame being built has been drawn.
+    void release(const Texture& texture);
+    // The frame has been drawn: deletes the textures released before.
+    void frame_rendered();
+
+    std::size_t live_count() const { return live_.size(); }
+    std::size_t queued_count() const { return queued_.size(); }
+
+private:
+    std::unique_ptr<TextureDevice> device_;
+    std::set<ImTextureID> live_;
+    std::vector<ImTextureID> queued_;
+};
+
+}  // namespace qv

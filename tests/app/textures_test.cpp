@@ -1,0 +1,328 @@
+// Textures, the App's picture cache and the note list's thumbnails, headless
+// with a fake texture device.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "app/fake_textures.hpp"
+#include "app/image_cache.hpp"
+#include "app_fixture.hpp"
+#include "panels/note_list.hpp"
+#include "store/image_codec.hpp"
+
+using namespace qv;
+
+namespace {
+
+std::string png_bytes(std::uint32_t w, std::uint32_t h, std::uint8_t shade) {
+    RgbaImage img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(static_cast<std::size_t>(w) * h * 4, shade);
+    for (std::size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
+    return *encode_png_rgba(img);
+}
+
+void write_picture(const std::filesystem::path& p, std::uint32_t w, std::uint32_t h, std::uint8_t shade = 128) {
+    ASSERT_TRUE(qv::create_directories(p.parent_path()));
+    ASSERT_TRUE(write_file_safe(p, png_bytes(w, h, shade)));
+}
+
+// Moves the file's last-write time by whole seconds.
+void touch(const std::filesystem::path& p, int seconds) {
+    const auto t = std::filesystem::last_write_time(p);
+    std::filesystem::last_write_time(p, t + std::chrono::seconds(seconds));
+}
+
+// The user textures the last frame's draw data names.
+std::set<ImTextureID> drawn_textures() {
+    std::set<ImTextureID> out;
+    const ImDrawData* dd = ImGui::GetDrawData();
+    if (!dd) return out;
+    for (int i = 0; i < dd->CmdListsCount; ++i)
+        for (const ImDrawCmd& c : dd->CmdLists[i]->CmdBuffer)
+            if (c.TextureId != ImGui::GetIO().Fonts->TexID) out.insert(c.TextureId);
+    return out;
+}
+
+// Records like the fake, and counts deletions made while a frame is open.
+class CheckingDevice final : public TextureDevice {
+public:
+    CheckingDevice(FakeTextureLog& log, int& inside_frame) : inner_(log), inside_(inside_frame) {}
+    std::optional<ImTextureID> create(const RgbaImage& image) override { return inner_.create(image); }
+    void destroy(ImTextureID id) override {
+        if (GImGui && GImGui->WithinFrameScope) ++inside_;
+        inner_.destroy(id);
+    }
+
+private:
+    FakeTextureDevice inner_;
+    int& inside_;
+};
+
+struct ThumbFixture : AppFixture {
+    FakeTextureLog log;
+    int destroyed_inside_frame = 0;
+
+    ~ThumbFixture() { app.reset(); }  // the App's textures go before the log
+
+    App& start_with_textures() {
+        App& a = start();
+        a.textures.install(std::make_unique<CheckingDevice>(log, destroyed_inside_frame));
+        return a;
+    }
+    // Runs frames until `done` holds, giving the worker time; false after ~5 s.
+    template <class Pred>
+    bool frames_until(Pred done) {
+        for (int i = 0; i < 2500; ++i) {
+            frame();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // Frames until the worker has nothing left to do.
+    bool settle() {
+        return frames_until([&] { return !app->thumbnails.busy(); });
+    }
+    std::optional<ImTextureID> texture_of_size(std::uint32_t w, std::uint32_t h) const {
+        for (const auto& m : log.created)
+            if (m.width == w && m.height == h && log.alive(m.id)) return m.id;
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+TEST(Textures, ReleaseWaitsForTheFrameToBeDrawn) {
+    FakeTextureLog log;
+    {
+        Textures t;
+        EXPECT_FALSE(t.create(RgbaImage{}));  // no device
+        t.install(fake_texture_device(log));
+        RgbaImage img;
+        img.width = 2;
+        img.height = 1;
+        img.pixels.assign(8, 255);
+        const auto a = t.create(img);
+        const auto b = t.create(img);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->width, 2u);
+        EXPECT_NE(a->id, b->id);
+        img.pixels.pop_back();
+        EXPECT_FALSE(t.create(img));  // pixels do not fill the size
+        t.release(*a);
+        t.release(*a);  // once is enough
+        EXPECT_TRUE(log.destroyed.empty());
+        EXPECT_EQ(t.queued_count(), 1u);
+        t.frame_rendered();
+        ASSERT_EQ(log.destroyed.size(), 1u);
+        EXPECT_EQ(log.destroyed[0], a->id);
+        log.fail_uploads = true;
+        img.pixels.push_back(255);
+        EXPECT_FALSE(t.create(img));
+    }
+    // What was still alive goes with the owner.
+    EXPECT_EQ(log.destroyed.size(), 2u);
+    EXPECT_EQ(log.alive_count(), 0u);
+}
+
+TEST(ImageTextureCache, KeyedByPathAndLastWriteTimeFailuresIncluded) {
+    ThumbFixture f;
+    App& app = f.start_with_textures();
+    const auto big = f.vault_root() / "Bilder" / "breit.png";
+    const auto broken = f.vault_root() / "Bilder" / "kaputt.png";
+    write_picture(big, 2100, 600);
+    ASSERT_TRUE(write_file_safe(broken, "kein Bild"));
+
+    const auto t = app.image_texture(big);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width, 2048u);
+    EXPECT_EQ(t->height, 585u);
+    EXPECT_EQ(app.image_texture(big), t);  // cached: no second upload
+    EXPECT_EQ(f.log.created.size(), 1u);
+
+    // An undecodable file is remembered as such until it changes.
+    EXPECT_FALSE(app.image_texture(broken));
+    const auto broken_time = std::filesystem::last_write_time(broken);
+    write_picture(broken, 10, 10);
+    std::filesystem::last_write_time(broken, broken_time);
+    EXPECT_FALSE(app.image_texture(broken));
+    touch(broken, 5);
+    EXPECT_TRUE(app.image_texture(broken));
+
+    // A missing file gives nothing and is not cached.
+    const std::size_t entries = app.image_textures.size();
+    EXPECT_FALSE(app.image_texture(f.vault_root() / "fehlt.png"));
+    EXPECT_EQ(app.image_textures.size(), entries);
+
+    // A changed file is loaded again; the old texture goes after the frame.
+    touch(big, 10);
+    const auto t2 = app.image_texture(big);
+    ASSERT_TRUE(t2);
+    EXPECT_NE(t2->id, t->id);
+    EXPECT_TRUE(f.log.alive(t->id));
+    app.frame_rendered();
+    EXPECT_FALSE(f.log.alive(t->id));
+
+    std::map<std::filesystem::path, Texture> map;
+    write_picture(f.vault_root() / "Bilder" / "klein.png", 800, 600);
+    load_image_textures(app, {big, f.vault_root() / "fehlt.png", f.vault_root() / "Bilder" / "klein.png"}, map);
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.at(f.vault_root() / "Bilder" / "klein.png").width, 800u);
+}
+
+TEST(Thumbnails, AppearAfterTheWorkerMadeThemAndFollowChanges) {
+    ThumbFixture f;
+    const auto pic = f.vault_root() / "Bilder" / "foto.png";
+    write_picture(pic, 1000, 500, 40);
+    f.write_note("Notizen/Foto.md", "# Foto\n\nText.\n\n![Foto](../Bilder/foto.png)\n");
+    App& app = f.start_with_textures();
+
+    // The first frame only asks: the row has no picture yet.
+    f.frame();
+    EXPECT_TRUE(drawn_textures().empty());
+    ASSERT_TRUE(f.frames_until([&] { return !drawn_textures().empty(); }));
+    // Cropped to the box and kept at its size (display scale 1).
+    const auto first = f.texture_of_size(124, 84);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(drawn_textures(), std::set<ImTextureID>{*first});
+    EXPECT_EQ(app.thumbnails.decodes(), 1u);
+    f.frames(5);
+    EXPECT_EQ(app.thumbnails.decodes(), 1u);  // shown from the cache
+
+    // A new last-write time makes a new thumbnail; the old texture is deleted
+    // only once a frame without it has been drawn.
+    write_picture(pic, 600, 600, 200);
+    touch(pic, 30);
+    ASSERT_TRUE(f.frames_until([&] {
+        const auto d = drawn_textures();
+        return !d.empty() && d.count(*first) == 0;
+    }));
+    EXPECT_EQ(app.thumbnails.decodes(), 2u);
+    EXPECT_TRUE(f.texture_of_size(124, 84));
+    f.frame();
+    EXPECT_FALSE(f.log.alive(*first));
+    EXPECT_EQ(f.destroyed_inside_frame, 0);
+}
+
+TEST(Thumbnails, BrokenFilesAreDecodedOnceAndOthersNeverRead) {
+    ThumbFixture f;
+    ASSERT_TRUE(qv::create_directories(f.vault_root() / "Bilder"));
+    ASSERT_TRUE(write_file_safe(f.vault_root() / "Bilder" / "kaputt.png", "kein Bild"));
+    const auto outside = f.dir.path() / "draussen.png";
+    write_picture(outside, 20, 20);
+    f.write_note("Notizen/Kaputt.md", "# Kaputt\n\n![x](../Bilder/kaputt.png)\n");
+    f.write_note("Notizen/Web.md", "# Web\n\n![x](https://example.com/a.png)\n");
+    f.write_note("Notizen/Daten.md", "# Daten\n\n![x](data:image/png;base64,iVBORw0KGgo=)\n");
+    f.write_note("Notizen/Absolut.md", "# Absolut\n\n![x](" + outside.string() + ")\n");
+    f.write_note("Notizen/Hinaus.md", "# Hinaus\n\n![x](../../draussen.png)\n");
+    f.write_note("Notizen/Fehlt.md", "# Fehlt\n\n![x](../Bilder/fehlt.png)\n");
+    App& app = f.start_with_textures();
+
+    // Only the note with the broken picture inside the vault has a path to load.
+    std::size_t with_path = 0;
+    for (std::size_t i = 0; i < app.vault->notes.size(); ++i)
+        if (auto p = thumbnail_path(app, i)) {
+            ++with_path;
+            EXPECT_EQ(p->parent_path().filename(), "Bilder");
+        }
+    EXPECT_EQ(with_path, 2u);  // the broken and the missing picture
+
+    ASSERT_TRUE(f.frames_until([&] { return app.thumbnails.decodes() >= 1; }));
+    f.settle();
+    f.frames(20);
+    EXPECT_EQ(app.thumbnails.decodes(), 1u);
+    EXPECT_TRUE(f.log.created.empty());
+    EXPECT_TRUE(drawn_textures().empty());
+}
+
+TEST(Thumbnails, OnlyRowsInViewAndNothingWhenSwitchedOff) {
+    ThumbFixture f;
+    for (int k = 0; k < 40; ++k) {
+        const std::string n = std::to_string(k);
+        write_picture(f.vault_root() / "Bilder" / ("b" + n + ".png"), 64, 48, static_cast<std::uint8_t>(k));
+        f.write_note("Notizen/N" + n + ".md", "# Notiz " + n + "\n\nText.\n\n![b](../Bilder/b" + n + ".png)\n");
+    }
+    App& app = f.start_with_textures();
+    app.vault->settings.show_thumbnails = false;
+    f.frames(30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    f.frames(3);
+    EXPECT_EQ(app.thumbnails.decodes(), 0u);
+
+    app.vault->settings.show_thumbnails = true;
+    ASSERT_TRUE(f.settle());
+    const std::uint64_t first_view = app.thumbnails.decodes();
+    EXPECT_GE(first_view, 3u);
+    // The rows that fit into 900 points, counted while they were still short
+    // (a row grows when its picture arrives).
+    EXPECT_LE(first_view, 14u);
+    const auto drawn = drawn_textures();
+    EXPECT_GE(drawn.size(), 3u);
+    for (ImTextureID id : drawn) EXPECT_TRUE(f.log.alive(id));
+
+    // Scrolled down, the next rows get theirs.
+    f.ui.move_mouse(400, 400);
+    for (int i = 0; i < 6; ++i) {
+        f.ui.input().scroll(0, -5);
+        f.frame();
+    }
+    ASSERT_TRUE(f.settle());
+    EXPECT_GT(app.thumbnails.decodes(), first_view);
+    EXPECT_LT(app.thumbnails.decodes(), 40u);
+}
+
+TEST(Thumbnails, CacheBoundHoldsAndKeepsWhatIsShown) {
+    FakeTextureLog log;
+    TempDir dir;
+    std::vector<std::filesystem::path> pics;
+    for (int k = 0; k < 12; ++k) {
+        pics.push_back(dir.path() / ("p" + std::to_string(k) + ".png"));
+        write_picture(pics.back(), 30, 20);
+    }
+    {
+        Textures textures;
+        textures.install(fake_texture_device(log));
+        Thumbnails th;
+        th.capacity = 4;
+        // Two pictures in view at a time, the view moving on by one.
+        for (std::size_t view = 0; view + 1 < pics.size(); ++view) {
+            for (int tries = 0; tries < 2500; ++tries) {
+                th.begin_frame(textures, 1.0f);
+                const bool a = th.find(pics[view]).has_value();
+                const bool b = th.find(pics[view + 1]).has_value();
+                const bool busy = th.end_frame(textures);
+                textures.frame_rendered();
+                ASSERT_LE(th.size(), 4u);
+                ASSERT_LE(log.alive_count(), 4u);
+                if (a && b && !busy) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            th.begin_frame(textures, 1.0f);
+            EXPECT_TRUE(th.find(pics[view])) << view;
+            EXPECT_TRUE(th.find(pics[view + 1])) << view;
+            th.end_frame(textures);
+        }
+        EXPECT_EQ(th.decodes(), pics.size());
+    }
+    EXPECT_EQ(log.alive_count(), 0u);
+}
+
+TEST(Thumbnails, WorkerStopsWhenTheAppGoes) {
+    ThumbFixture f;
+    for (int k = 0; k < 8; ++k) {
+        const std::string n = std::to_string(k);
+        write_picture(f.vault_root() / "Bilder" / ("g" + n + ".png"), 900, 600);
+        f.write_note("Notizen/G" + n + ".md", "# G " + n + "\n\n![b](../Bilder/g" + n + ".png)\n");
+    }
+    f.start_with_textures();
+    f.frames(2);  // the worker is busy now
+    f.app.reset();
+    EXPECT_EQ(f.log.alive_count(), 0u);
+}
