@@ -60,6 +60,14 @@ struct Vault {
     void rescan();
     // The same with the walk done in any case.
     void rescan_full();
+    // What rescan does instead of a walk when, since the last walk, things
+    // happened only to these note files (paths under the walked folders):
+    // true when a walk would keep every note as it is (each file there is
+    // the file of exactly one note, which is unsaved or has the file's time
+    // as its `modified`, and no note is left at a file that is gone); the
+    // notes at those files then take their places in walk order, as a walk
+    // would put them. False, with nothing changed, when only a walk can tell.
+    bool settle_changed_files(const std::vector<fs::path>& files);
     std::string display_path(const fs::path& path) const;
 
     // --- notes ---
