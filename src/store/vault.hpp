@@ -56,7 +56,8 @@ struct Vault {
     Status save_settings();
     // Rebuilds folders and notes from the disk; never fails. Returns at once
     // when the watcher vouches that nothing a walk would find has changed
-    // since the last walk (settings and root included).
+    // since the last walk (settings and root included), or when only note
+    // files changed and settle_changed_files finds them as a walk would.
     void rescan();
     // The same with the walk done in any case.
     void rescan_full();

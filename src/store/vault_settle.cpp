@@ -87,7 +87,11 @@ bool Vault::settle_changed_files(const std::vector<fs::path>& files) {
     if (changed.empty()) return true;
 
     // Which notes lie at those files: one pass, the cheap name test first.
+    // Path texts lie scattered on the heap: fetching them ahead keeps the
+    // pass over a large vault from waiting on memory note by note.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (i + kAhead < notes.size()) __builtin_prefetch(notes[i + kAhead].path.native().data());
         const std::string_view name = last_name(notes[i].path.native());
         for (Changed& c : changed) {
             if (name != c.name || !same_path(notes[i].path, *c.path)) continue;
