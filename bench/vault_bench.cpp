@@ -218,4 +218,50 @@ void BM_VaultRescanOneChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_VaultRescanOneChanged)->Unit(benchmark::kMillisecond);
 
+// A rescan after the app saved one note (what follows every autosave while
+// the user types): the file changed on disk, but only as the app wrote it.
+// The counter "walks" is the share of rescans that walked the vault.
+void BM_VaultRescanAfterOwnSave(benchmark::State& state) {
+    if (!ready(state)) return;
+    auto v = qv::Vault::open(bench_vault());
+    if (!v || v->notes.empty()) {
+        state.SkipWithError("vault could not be opened");
+        return;
+    }
+    qv::Note& note = v->notes.front();
+    const path file = note.path;
+    const auto original_text = qv::read_file(file);
+    const auto original_time = qv::file_times(file);
+    if (!original_text || !original_time) {
+        state.SkipWithError("note file could not be read");
+        return;
+    }
+    const std::string original_body = note.body;
+    const std::size_t walks = v->full_scans;
+    double total = 0;
+    long tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        qv::Note& typed = v->notes[0];
+        typed.body = original_body + "\n" + std::to_string(++tick);
+        typed.dirty = true;
+        const bool saved = typed.save().ok();
+        state.ResumeTiming();
+        if (!saved) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        v->rescan();
+        total += seconds_since(start);
+    }
+    // Leave the shared vault as it was.
+    (void)qv::write_file_safe(file, *original_text);
+    (void)qv::set_modified_time(file, original_time->modified);
+    state.counters["walks"] =
+        static_cast<double>(v->full_scans - walks) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    report(state, total, v->notes.size());
+}
+BENCHMARK(BM_VaultRescanAfterOwnSave)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -251,7 +251,10 @@ void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<Sc
 
 void Vault::rescan() {
     const std::string image = path_to_slash_string(sanitize_relative_path(settings.image_folder));
-    if (!watch.changed(root, image)) return;
+    if (auto files = watch.news(root, image); files && (files->empty() || settle_changed_files(*files))) {
+        watch.settle();
+        return;
+    }
     rescan_full();
 }
 

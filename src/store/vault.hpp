@@ -56,10 +56,19 @@ struct Vault {
     Status save_settings();
     // Rebuilds folders and notes from the disk; never fails. Returns at once
     // when the watcher vouches that nothing a walk would find has changed
-    // since the last walk (settings and root included).
+    // since the last walk (settings and root included), or when only note
+    // files changed and settle_changed_files finds them as a walk would.
     void rescan();
     // The same with the walk done in any case.
     void rescan_full();
+    // What rescan does instead of a walk when, since the last walk, things
+    // happened only to these note files (paths under the walked folders):
+    // true when a walk would keep every note as it is (each file there is
+    // the file of exactly one note, which is unsaved or has the file's time
+    // as its `modified`, and no note is left at a file that is gone); the
+    // notes at those files then take their places in walk order, as a walk
+    // would put them. False, with nothing changed, when only a walk can tell.
+    bool settle_changed_files(const std::vector<fs::path>& files);
     std::string display_path(const fs::path& path) const;
 
     // --- notes ---

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 
 #include "store/links.hpp"
@@ -28,6 +29,13 @@ std::string stem_for_move(const Note& note) {
     std::string stem = note.file_stem();
     if (stem.empty() || stem.front() == '.') stem = file_stem_for_title(stem);
     return stem;
+}
+
+// Removes a note's old file. Should that fail, the file stays behind with no
+// note for it in memory and nothing on disk telling of it: the next rescan
+// walks to find it again.
+void remove_old_file(Vault& vault, const fs::path& file) {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) vault.watch.force_walk();
 }
 
 // True for one or more ASCII digits with an optional leading "+", at most 4294967295.
@@ -104,7 +112,7 @@ Status Vault::move_to_trash(std::size_t index) {
     moved.in_trash = true;
     if (Status saved = moved.save(); !saved) return saved;
 
-    (void)::unlink(note.path.c_str());
+    remove_old_file(*this, note.path);
     note = std::move(moved);
     return ok_status();
 }
@@ -134,7 +142,7 @@ Result<fs::path> Vault::restore_from_trash(std::size_t index) {
     restored.in_trash = false;
     if (Status saved = restored.save(); !saved) return Error{saved.error()};
 
-    (void)::unlink(note.path.c_str());
+    remove_old_file(*this, note.path);
     notes[index] = std::move(restored);
     return notes[index].path;
 }
@@ -155,13 +163,13 @@ Result<fs::path> Vault::move_note_to_folder(std::size_t index, std::string_view 
     moved.in_trash = false;
     if (Status saved = moved.save(); !saved) return Error{saved.error()};
 
-    (void)::unlink(note.path.c_str());
+    remove_old_file(*this, note.path);
     notes[index] = std::move(moved);
     return notes[index].path;
 }
 
 void Vault::delete_note(std::size_t index) {
-    (void)::unlink(notes[index].path.c_str());
+    remove_old_file(*this, notes[index].path);
     notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -21,6 +21,9 @@ constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 
 // Errors that stay until the folder, or its permissions, change, which the
 // watch on its parent reports: nothing more to find there until then.
+// More changed files than this at once are left to a walk.
+constexpr std::size_t kMaxTouched = 64;
+
 bool lasting(int error) { return error == ENOENT || error == ENOTDIR || error == EACCES; }
 
 // File systems whose changes by others reach no inotify watch here.
@@ -58,6 +61,7 @@ VaultWatch::VaultWatch(VaultWatch&& other) noexcept
       watches_(std::move(other.watches_)),
       entered_(other.entered_),
       pending_(other.pending_),
+      touched_(std::move(other.touched_)),
       complete_(std::exchange(other.complete_, false)),
       scanned_root_(std::move(other.scanned_root_)),
       scanned_image_(std::move(other.scanned_image_)) {
@@ -73,6 +77,7 @@ VaultWatch& VaultWatch::operator=(VaultWatch&& other) noexcept {
     other.watches_.clear();
     entered_ = other.entered_;
     pending_ = other.pending_;
+    touched_ = std::move(other.touched_);
     complete_ = std::exchange(other.complete_, false);
     scanned_root_ = std::move(other.scanned_root_);
     scanned_image_ = std::move(other.scanned_image_);
@@ -83,16 +88,18 @@ VaultWatch::~VaultWatch() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool VaultWatch::changed(const fs::path& root, std::string_view image_folder) {
-    if (fd_ < 0 || !complete_ || root != scanned_root_ || image_folder != scanned_image_) return true;
+std::optional<std::vector<fs::path>> VaultWatch::news(const fs::path& root, std::string_view image_folder) {
+    if (fd_ < 0 || !complete_ || root != scanned_root_ || image_folder != scanned_image_) return std::nullopt;
     drain();
-    return pending_;
+    if (pending_) return std::nullopt;
+    return touched_;
 }
 
 void VaultWatch::begin_scan(const fs::path& root, std::string_view image_folder) {
     if (fd_ < 0) return;
     drain();
     pending_ = false;
+    touched_.clear();
     complete_ = true;
     scanned_root_ = root;
     scanned_image_ = std::string(image_folder);
@@ -120,6 +127,7 @@ int VaultWatch::add_folder(const fs::path& folder, std::string relative, bool in
         complete_ = false;
     Watched& w = watches_[wd];
     if (w.seen && (w.relative != relative || w.in_trash != in_trash)) w.shared = true;
+    w.folder = folder;
     w.relative = std::move(relative);
     w.in_trash = in_trash;
     w.seen = true;
@@ -150,20 +158,31 @@ void VaultWatch::end_scan() {
     }
 }
 
-bool VaultWatch::relevant(const Watched& w, std::uint32_t mask, std::string_view name) const {
-    if (w.shared || name.empty()) return true;  // the watched folder itself changed
-    if (name.front() == '.') return !w.in_trash && w.relative.empty() && name == ".trash";
+VaultWatch::Kind VaultWatch::kind_of(const Watched& w, std::uint32_t mask, std::string_view name) const {
+    if (w.shared || name.empty()) return Kind::walk;  // the watched folder itself changed
+    if (name.front() == '.') return !w.in_trash && w.relative.empty() && name == ".trash" ? Kind::walk : Kind::ignored;
     if (mask & IN_ISDIR) {
-        if (name == "target" || name == "node_modules") return false;
+        if (name == "target" || name == "node_modules") return Kind::ignored;
         if (!w.in_trash && !scanned_image_.empty()) {
             std::string relative = w.relative;
             if (!relative.empty()) relative += '/';
             relative += to_valid_utf8(name);
-            if (equals_ignore_ascii_case(relative, scanned_image_)) return false;
+            if (equals_ignore_ascii_case(relative, scanned_image_)) return Kind::ignored;
         }
-        return true;
+        return Kind::walk;
     }
-    return is_note_file_name(name);
+    return is_note_file_name(name) ? Kind::file : Kind::ignored;
+}
+
+void VaultWatch::touch(const Watched& w, std::string_view name) {
+    fs::path file = w.folder / std::string(name);
+    for (const fs::path& known : touched_)
+        if (known.native() == file.native()) return;
+    if (touched_.size() >= kMaxTouched) {
+        pending_ = true;
+        return;
+    }
+    touched_.push_back(std::move(file));
 }
 
 void VaultWatch::drain() {
@@ -199,7 +218,11 @@ void VaultWatch::drain() {
                 pending_ = true;
                 continue;
             }
-            if (relevant(it->second, event.mask, name)) pending_ = true;
+            switch (kind_of(it->second, event.mask, name)) {
+                case Kind::ignored: break;
+                case Kind::file: touch(it->second, name); break;
+                case Kind::walk: pending_ = true; break;
+            }
         }
     }
 }

@@ -8,13 +8,20 @@
 // reported), and after the walk the watches of folders it no longer entered
 // are dropped. Anything the watcher cannot vouch for (no inotify, a watch
 // that could not be added, a lost event queue, a folder that could not be
-// listed) makes `changed` report a change until a complete walk was done.
+// listed) makes `news` ask for a walk until a complete walk was done.
+//
+// Events on note files are told by path, so that the vault can check those
+// files against the notes in memory instead of walking (the app's own saves
+// and renames come back as such events); every other relevant event (a
+// folder, the watched folder itself) asks for a walk.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "store/fs.hpp"
 
@@ -29,7 +36,7 @@ struct WatchOptions {
 
 class VaultWatch {
 public:
-    // No watcher: `changed` is always true.
+    // No watcher: `news` always asks for a walk.
     VaultWatch() = default;
     // A watcher on inotify; without one (it could not be had, or the options
     // say so) the result is like the default.
@@ -44,12 +51,20 @@ public:
     bool active() const { return fd_ >= 0; }
     std::size_t watched_folders() const { return watches_.size(); }
 
-    // Reads the pending events without blocking. True when a walk of `root`
-    // with this image folder text could find something else than the last
-    // complete walk: a relevant event arrived since, the queue overflowed,
-    // the last walk was incomplete or was of another root or image folder,
-    // or there is no watcher.
-    bool changed(const fs::path& root, std::string_view image_folder);
+    // Reads the pending events without blocking. None when only a walk of
+    // `root` with this image folder text can tell what changed since the last
+    // complete walk: a relevant event other than on a note file arrived since,
+    // the queue overflowed, too many files changed, the last walk was
+    // incomplete or was of another root or image folder, `force_walk` was
+    // called, or there is no watcher. Otherwise the note files (paths under
+    // the watched folders) on which anything happened since the last walk or
+    // `settle`; none at all when nothing a walk would see changed.
+    std::optional<std::vector<fs::path>> news(const fs::path& root, std::string_view image_folder);
+    // The files that `news` gave were found to be as the notes in memory
+    // have them: they are no news any more.
+    void settle() { touched_.clear(); }
+    // Something changed that no event tells of: the next `news` asks for a walk.
+    void force_walk() { pending_ = true; }
 
     // --- called by the walk ---
     // Before a walk: takes the pending events as seen.
@@ -68,7 +83,9 @@ public:
     void end_scan();
 
 private:
+    enum class Kind { ignored, file, walk };
     struct Watched {
+        fs::path folder;  // as the walk gave it
         std::string relative;
         bool in_trash = false;
         bool seen = false;    // entered by the current walk
@@ -76,13 +93,15 @@ private:
     };
 
     void drain();
-    bool relevant(const Watched& w, std::uint32_t mask, std::string_view name) const;
+    Kind kind_of(const Watched& w, std::uint32_t mask, std::string_view name) const;
+    void touch(const Watched& w, std::string_view name);
 
     int fd_ = -1;
     std::size_t max_watches_ = std::numeric_limits<std::size_t>::max();
     std::unordered_map<int, Watched> watches_;
     std::size_t entered_ = 0;  // folders watched by the current walk
-    bool pending_ = false;    // a relevant event since the last walk began
+    bool pending_ = false;    // since the last walk began: an event that only a walk can settle
+    std::vector<fs::path> touched_;  // note files with events since the last walk or settle
     bool complete_ = false;   // the last walk was watched from end to end
     fs::path scanned_root_;
     std::string scanned_image_;
