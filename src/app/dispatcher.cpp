@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "app/app.hpp"
+#include "app/format_action.hpp"
 #include "app/note_commands.hpp"
 #include "export/demo.hpp"
 #include "panels/list_index.hpp"
@@ -168,7 +169,7 @@ void run(App& app, const Action& a) {
                                  std::is_same_v<T, action::InsertImageFromClipboard>) {
                 // Image insertion comes with the image support.
             } else if constexpr (std::is_same_v<T, action::Format>) {
-                // Format operations come with the editor's formatting.
+                format_focused_block(app, act.op);
             } else if constexpr (std::is_same_v<T, action::SetSortBy>) {
                 if (!app.vault) return;
                 app.vault->settings.sort_by = act.sort_by;

@@ -9,6 +9,7 @@
 #include "editor/block_editor.hpp"
 #include "editor/editor_column.hpp"
 #include "editor/editor_sync.hpp"
+#include "editor/format_toolbar.hpp"
 #include "editor/model/editor_metrics.hpp"
 #include "editor/text_field.hpp"
 
@@ -99,6 +100,9 @@ void App::central_panel_ui() {
         ImGui::EndGroup();
     }
     ImGui::EndChild();
+
+    if (toolbar_visible && !in_trash)
+        format_toolbar(panel, FormatToolbarColors{palette.widget_bg, palette.border, palette.icon, palette.dark}, actions);
 
     if (info_visible) {
         note = open_note_of(*this);  // the blocks may have written it back
