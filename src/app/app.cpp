@@ -389,6 +389,13 @@ void App::open_note(const std::optional<std::filesystem::path>& path) {
     editor.new_tag_text.clear();
     editor.tag_edit.reset();
     load_editor_blocks();
+    // The raw frontmatter buffer starts from the note just opened, even when its
+    // frontmatter reads the same as what the buffer was last synced with.
+    if (vault && path)
+        if (auto i = note_index(*path)) {
+            editor.raw_frontmatter_text = write_frontmatter(vault->notes[*i].frontmatter);
+            editor.raw_frontmatter_synced = editor.raw_frontmatter_text;
+        }
 }
 
 void App::select_first_visible() {

@@ -12,6 +12,7 @@
 #include "editor/format_toolbar.hpp"
 #include "editor/model/editor_metrics.hpp"
 #include "editor/text_field.hpp"
+#include "editor/properties_panel.hpp"
 
 namespace qv {
 
@@ -69,6 +70,8 @@ void App::editor_column(float column_width, bool in_trash) {
         trash_banner(column_width, *editor.open_note_path, actions, column_colors(palette));
         ImGui::Dummy(ImVec2(0.0f, 10.0f));
     }
+    if (editor.open_note_path)
+        if (const auto index = note_index(*editor.open_note_path)) properties_panel(*this, *index, column_width);
     block_editor_ui(column_width);
     ImGui::Dummy(ImVec2(column_width, toolbar_visible ? 140.0f : 80.0f));
 }

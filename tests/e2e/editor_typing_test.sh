@@ -12,6 +12,9 @@ sample=$(find "$TMPDIR" -maxdepth 2 -name quorvel-writer-screenshot-vault -type 
 vault="$e2e_tmp/vault"
 cp -r "$sample" "$vault"
 printf '# Tippen\n\nErster Absatz mit **fett**.\n' > "$vault/Notizen/Tippen.md"
+# Without the properties panel the note's first row is the column's first row.
+sed -i 's/"frontmatter_mode": "table"/"frontmatter_mode": "hidden"/' "$vault/.quorvel/settings.json"
+grep -q '"frontmatter_mode": "hidden"' "$vault/.quorvel/settings.json" || fail "settings not changed"
 before="$e2e_tmp/before"
 cp -r "$vault" "$before"
 

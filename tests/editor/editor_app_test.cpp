@@ -13,7 +13,7 @@ using namespace qv;
 namespace {
 // The first row of the column: right of the margin, below the top spaces.
 constexpr float kColumnX = 0.5f * (1440 - 760) + 4;
-constexpr float kFirstRowY = 40;
+constexpr float kFirstRowY = 80;  // below the collapsed properties header
 
 const EditorBlock::Text& first_text(const App& app) { return std::get<EditorBlock::Text>(app.editor.blocks.at(0).kind); }
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "editor/model/properties.hpp"
 #include "store/text.hpp"
 #include "store/timefmt.hpp"
 
@@ -42,13 +43,7 @@ std::string created_value(const Note& note) {
 
 std::string tag_line(const std::vector<std::string>& tags) {
     if (tags.empty()) return "\u2013";
-    std::string out;
-    for (const auto& t : tags) {
-        if (!out.empty()) out += ' ';
-        out += '#';
-        out += t;
-    }
-    return out;
+    return hashtag_line(tags);
 }
 
 }  // namespace
