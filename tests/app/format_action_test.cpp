@@ -22,6 +22,7 @@ struct FormatFixture : AppFixture {
         write_note("Notizen/a.md", body);
         App& a = start();
         a.fullscreen = true;  // the editor column alone, centred in the window
+        a.vault->settings.frontmatter_mode = "hidden";  // the first text row at the top
         frames(2);
         return a;
     }

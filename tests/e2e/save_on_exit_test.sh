@@ -6,7 +6,9 @@ app=$1
 start_xvfb
 
 vault="$e2e_tmp/vault"
-mkdir -p "$vault/Notizen"
+mkdir -p "$vault/Notizen" "$vault/.quorvel"
+# Without the properties panel, the heading is the first row of the column.
+printf '{\n  "frontmatter_mode": "hidden"\n}' > "$vault/.quorvel/settings.json"
 printf '# Alt\n\nText.\n' > "$vault/Notizen/Alt.md"
 printf '# Zweite\n' > "$vault/Notizen/Zweite.md"
 QUORVEL_OPEN_NOTE=Alt "$app" "$vault" >"$e2e_tmp/out.log" 2>&1 &
