@@ -192,6 +192,10 @@ void App::update(FrameIO& io) {
     handle_dropped_files(io.dropped_files);
     // 10. Panels.
     layout_panels();
+    if (fullscreen_request) {
+        io.fullscreen = *fullscreen_request;
+        fullscreen_request.reset();
+    }
     // 12. The label of a dragged item.
     drag_label();
     // 13. Toast.

@@ -20,6 +20,7 @@
 namespace qv {
 
 struct ListIndex;
+struct WidgetResponse;
 
 struct AppStartup {
     std::optional<std::string> screenshot_path;
@@ -83,6 +84,11 @@ struct App final : FrameHandler {
     void central_panel_ui();
     void editor_column(float column_width, bool in_trash);
     void block_editor_ui(float column_width);
+
+    // The editor header's "Mehr" menu, attached to its button (the last item).
+    void show_more_menu(const WidgetResponse& response);
+    // Fullscreen asked for by a widget this frame, handed to the window after the panels.
+    std::optional<bool> fullscreen_request;
 
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;

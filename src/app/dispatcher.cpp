@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "app/app.hpp"
+#include "app/drop_on_list.hpp"
 #include "app/note_commands.hpp"
 #include "export/demo.hpp"
 #include "panels/list_index.hpp"
@@ -89,7 +90,7 @@ void run(App& app, const Action& a) {
                 toggle_entry(app.vault->settings.expanded_folders, act.folder);
                 (void)app.vault->save_settings();
             } else if constexpr (std::is_same_v<T, action::DropOnList>) {
-                // Dropping onto a list comes with the drop handling.
+                drop_on_list(app, act.target, act.item);
             } else if constexpr (std::is_same_v<T, action::RenameTag>) {
                 // The tag rename dialog comes with the dialogs.
             } else if constexpr (std::is_same_v<T, action::RemoveTagEverywhere>) {
