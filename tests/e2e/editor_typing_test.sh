@@ -27,9 +27,9 @@ diff -r "$before" "$vault" >/dev/null || fail "opening wrote files: $(diff -rq "
 xdotool windowfocus --sync "$id" 2>/dev/null || true
 # Into the first row of the editor column, then to the end of the note.
 xdotool mousemove --window "$id" 1000 81 click 1
-sleep 0.8
+sleep 1.5
 xdotool key --clearmodifiers ctrl+End
-sleep 0.5
+sleep 1.5
 xdotool type --delay 30 "Hallo Welt"
 sleep 0.4
 changed=$(diff -rq "$before" "$vault" | grep -c . || true)
