@@ -198,6 +198,10 @@ void App::update(FrameIO& io) {
     thumbnails.begin_frame(textures, ImGui::GetIO().DisplayFramebufferScale.x);
     layout_panels();
     if (thumbnails.end_frame(textures)) io.request_repaint(0.05f);
+    if (fullscreen_request) {
+        if (!screenshot) io.fullscreen = *fullscreen_request;
+        fullscreen_request.reset();
+    }
     // 11. Dialog windows.
     dialog_windows(*this);
     // 12. The label of a dragged item.

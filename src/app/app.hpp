@@ -23,6 +23,7 @@
 namespace qv {
 
 struct ListIndex;
+struct WidgetResponse;
 
 struct AppStartup {
     std::optional<std::string> screenshot_path;
@@ -108,6 +109,11 @@ struct App final : FrameHandler {
     // decoded here on a miss, then kept by path and last-write time (a failed
     // decode too). None when the file's metadata cannot be read.
     std::optional<Texture> image_texture(const std::filesystem::path& path);
+
+    // The editor header's "Mehr" menu, attached to its button (the last item).
+    void show_more_menu(const WidgetResponse& response);
+    // Fullscreen asked for by a widget this frame, handed to the window after the panels.
+    std::optional<bool> fullscreen_request;
 
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "app/app.hpp"
+#include "app/drop_on_list.hpp"
 #include "app/format_action.hpp"
 #include "app/note_commands.hpp"
 #include "export/demo.hpp"
@@ -104,7 +105,7 @@ void run(App& app, const Action& a) {
                 toggle_entry(app.vault->settings.expanded_folders, act.folder);
                 (void)app.vault->save_settings();
             } else if constexpr (std::is_same_v<T, action::DropOnList>) {
-                // Dropping onto a list comes with the drop handling.
+                drop_on_list(app, act.target, act.item);
             } else if constexpr (std::is_same_v<T, action::RenameTag>) {
                 app.tag_rename_dialog = TagRenameDialog{act.tag, act.tag};
             } else if constexpr (std::is_same_v<T, action::RemoveTagEverywhere>) {

@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "editor/block_editor.hpp"
 #include "editor/editor_column.hpp"
+#include "editor/editor_header.hpp"
 #include "editor/editor_sync.hpp"
 #include "editor/format_toolbar.hpp"
 #include "editor/model/editor_metrics.hpp"
@@ -80,6 +81,7 @@ void App::central_panel_ui() {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImRect panel = window->InnerRect;
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
+    editor_top_bar(*this, vault ? vault->settings.sidebar_visible : true);
 
     Note* note = open_note_of(*this);
     if (!note) {

@@ -13,6 +13,7 @@
 #include "panels/drag.hpp"
 #include "panels/list_index.hpp"
 #include "panels/paint.hpp"
+#include "panels/sidebar_menus.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -129,6 +130,10 @@ void tag_row(App& app, const TagNode& node, int depth, const std::vector<std::st
     const RowResponse r = sidebar_row(app, depth, {tag_icon(node.name)}, node.name, node.count,
                                       ListSelection::tag(node.path), d, DragItem{DragItem::Kind::Tag, {}, node.path});
     if (r.hovered) tooltip_text("#" + node.path + "  ·  Doppelklick: umbenennen  ·  Ziehen: unter anderen Tag hängen");
+    if (ImGui::BeginPopupContextItem("##tag_menu")) {
+        tag_context_menu(app.actions, node.path);
+        ImGui::EndPopup();
+    }
     ImGui::PopID();
     if (!node.children.empty() && !is_collapsed)
         for (const TagNode& child : node.children) tag_row(app, child, depth + 1, collapsed);
@@ -144,6 +149,10 @@ void folder_row(App& app, const FolderNode& node, int depth, const std::vector<s
         sidebar_row(app, depth, {{}, is_expanded && has_children}, node.name, node.count,
                     ListSelection::folder(node.path), d, DragItem{DragItem::Kind::Folder, {}, node.path});
     if (r.hovered && node.path == default_folder) tooltip_text("Standardordner für neue Notizen");
+    if (ImGui::BeginPopupContextItem("##folder_menu")) {
+        folder_context_menu(app.vault ? &*app.vault : nullptr, app.actions, node.path);
+        ImGui::EndPopup();
+    }
     ImGui::PopID();
     if (is_expanded && has_children)
         for (const FolderNode& child : node.children) folder_row(app, child, depth + 1, expanded, default_folder);
@@ -159,7 +168,7 @@ void sidebar_header(App& app) {
     const ImVec2 ts = text_size(FontFamily::Proportional, 14.5f, text);
     const float btn_w = std::min(ts.x + 12.0f, std::max(1.0f, avail - 12 - 8 - 27 - 8));
     const ImVec2 bp = ImGui::GetCursorScreenPos();
-    ImGui::InvisibleButton("##vault_menu", ImVec2(std::max(btn_w, 1.0f), row_h));
+    if (ImGui::InvisibleButton("##vault_menu", ImVec2(std::max(btn_w, 1.0f), row_h))) ImGui::OpenPopup("vault_menu");
     ImDrawList* dl = ImGui::GetWindowDrawList();
     if (ImGui::IsItemHovered())
         dl->AddRectFilled(bp, ImVec2(bp.x + btn_w, bp.y + row_h), im_color(color_at(pal.sidebar_selected_bg, 0.45f)), 6);
@@ -167,6 +176,13 @@ void sidebar_header(App& app) {
     paint_text(dl, FontFamily::Proportional, 14.5f, ImVec2(bp.x + 6, bp.y + row_h * 0.5f), pal.sidebar_text, text, 0,
                0.5f);
     dl->PopClipRect();
+    // The vault menu drops down below its button.
+    ImGui::SetNextWindowPos(ImVec2(bp.x, bp.y + row_h));
+    if (ImGui::BeginPopup("vault_menu")) {
+        const std::vector<std::filesystem::path> recent = app.config.recent_vaults;
+        vault_menu(pal.muted_text, recent, app.actions);
+        ImGui::EndPopup();
+    }
     // The settings button at the right end, centred on the row.
     const float side = 15.0f + 12.0f;
     ImGui::SetCursorScreenPos(ImVec2(start.x + avail - 8 - side, start.y + (row_h - side) * 0.5f));
@@ -265,6 +281,10 @@ void sidebar_body(App& app) {
         ImGui::PushID(static_cast<int>(s.kind));
         sidebar_row(app, s.depth, {s.icon}, s.label, s.count, ListSelection::of(s.kind), Disclosure::None,
                     std::nullopt);
+        if (s.kind == K::Trash && ImGui::BeginPopupContextItem("##trash_menu")) {
+            trash_menu(app.actions);
+            ImGui::EndPopup();
+        }
         ImGui::PopID();
     }
     ImGui::Dummy(ImVec2(0, 14));

@@ -15,7 +15,7 @@ using namespace qv;
 namespace {
 
 constexpr float kColumnX = 0.5f * (1440 - 760) + 4;
-constexpr float kFirstRowY = 40;
+constexpr float kFirstRowY = 76;  // below the header row
 
 struct FormatFixture : AppFixture {
     App& open(const std::string& body) {

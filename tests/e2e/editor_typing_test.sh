@@ -29,7 +29,7 @@ diff -r "$before" "$vault" >/dev/null || fail "opening wrote files: $(diff -rq "
 
 xdotool windowfocus --sync "$id" 2>/dev/null || true
 # Into the first row of the editor column, then to the end of the note.
-xdotool mousemove --window "$id" 1000 45 click 1
+xdotool mousemove --window "$id" 1000 81 click 1
 sleep 1.5
 xdotool key --clearmodifiers ctrl+End
 sleep 1.5

@@ -18,7 +18,7 @@ for _ in $(seq 1 100); do xdotool getwindowname "$id" | grep -q ' — ' && break
 sleep 1
 xdotool windowfocus --sync "$id" 2>/dev/null || true
 # The heading row of the editor column: type at its end.
-xdotool mousemove --window "$id" 1000 45 click 1
+xdotool mousemove --window "$id" 1000 81 click 1
 sleep 0.8
 xdotool key --clearmodifiers End
 sleep 0.3

@@ -11,9 +11,9 @@
 using namespace qv;
 
 namespace {
-// The first row of the column: right of the margin, below the top spaces.
+// The first row of the column: right of the margin, below the header row.
 constexpr float kColumnX = 0.5f * (1440 - 760) + 4;
-constexpr float kFirstRowY = 80;  // below the collapsed properties header
+constexpr float kFirstRowY = 116;  // below the header row and the collapsed properties header
 
 const EditorBlock::Text& first_text(const App& app) { return std::get<EditorBlock::Text>(app.editor.blocks.at(0).kind); }
 }  // namespace
@@ -78,7 +78,7 @@ TEST(EditorApp, NoOpenNoteShowsTheEmptyEditorAndTrashedNotesTheBanner) {
     // The "✏  Neue Notiz" button, centred below 35 % of the height; the
     // command it queues is carried out at the end of the frame.
     const std::size_t before = app.vault->notes.size();
-    for (float y = 0.35f * 900 + 20; y < 0.35f * 900 + 90 && app.vault->notes.size() == before; y += 4)
+    for (float y = 0.35f * 900 + 20; y < 0.35f * 900 + 130 && app.vault->notes.size() == before; y += 4)
         f.ui.click(app, 720, y);
     ASSERT_EQ(app.vault->notes.size(), before + 1);
     ASSERT_TRUE(app.editor.open_note_path);
@@ -94,7 +94,7 @@ TEST(EditorApp, NoOpenNoteShowsTheEmptyEditorAndTrashedNotesTheBanner) {
         const auto i = app.note_index(trashed);
         return i && app.vault->notes[*i].in_trash;
     };
-    for (float y = 25; y < 90 && in_trash(); y += 10)
+    for (float y = 60; y < 130 && in_trash(); y += 10)
         for (float x = kColumnX; x < kColumnX + 700 && in_trash(); x += 12) f.ui.click(app, x, y);
     EXPECT_FALSE(in_trash());
     EXPECT_FALSE(std::filesystem::exists(trashed));
