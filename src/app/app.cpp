@@ -108,8 +108,29 @@ void App::set_status(std::string text) { status = std::make_pair(std::move(text)
 
 std::optional<std::size_t> App::note_index(const std::filesystem::path& path) const {
     if (!vault) return std::nullopt;
-    for (std::size_t i = 0; i < vault->notes.size(); ++i)
-        if (same_path(vault->notes[i].path, path)) return i;
+    const std::vector<Note>& notes = vault->notes;
+    PathLookup& pl = path_lookup;
+    bool valid = pl.notes == notes.data() && pl.buffers.size() == notes.size() && pl.epoch == notes_epoch &&
+                 pl.paths_epoch == note_paths_epoch;
+    for (std::size_t i = 0; valid && i < notes.size(); ++i)
+        valid = pl.buffers[i].first == notes[i].path.native().data() && pl.buffers[i].second == notes[i].path.native().size();
+    if (!valid) {
+        pl.notes = notes.data();
+        pl.epoch = notes_epoch;
+        pl.paths_epoch = note_paths_epoch;
+        pl.buffers.resize(notes.size());
+        pl.first.clear();
+        pl.first.reserve(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            pl.buffers[i] = {notes[i].path.native().data(), notes[i].path.native().size()};
+            pl.first.try_emplace(same_path_key(notes[i].path), i);
+        }
+    }
+    auto it = pl.first.find(same_path_key(path));
+    if (it != pl.first.end() && it->second < notes.size() && same_path(notes[it->second].path, path)) return it->second;
+    // Not known (or a path changed behind the buffers): look at every note.
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (same_path(notes[i].path, path)) return i;
     return std::nullopt;
 }
 
@@ -360,7 +381,7 @@ void App::save_note(std::size_t index) {
     }
     const std::filesystem::path old_path = vault->notes[index].path;
     if (auto renamed = vault->rename_note_to_title(index)) {
-        note_facts_may_have_changed(*this);
+        note_paths_may_have_changed(*this);
         if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
         if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,9 +55,11 @@ struct App final : FrameHandler {
     MonoTime now{};
 
     // What the lists derive from the notes, kept between frames; raising the
-    // epoch makes the next frame check every note's content again.
+    // epoch makes the next frame check every note's content again, raising
+    // the paths epoch every note's path.
     mutable std::shared_ptr<ListIndex> list_index;
     std::uint64_t notes_epoch = 0;
+    std::uint64_t note_paths_epoch = 0;
 
     // Builds the record: configuration, the vault (the last one, or the sample
     // vault in screenshot mode), the environment overrides and the first note.
@@ -86,6 +89,16 @@ struct App final : FrameHandler {
 
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;
+
+    // The first note for each path, kept while the notes and their path
+    // buffers stay as they were and no epoch was raised.
+    struct PathLookup {
+        const Note* notes = nullptr;
+        std::uint64_t epoch = ~0ull, paths_epoch = ~0ull;
+        std::vector<std::pair<const char*, std::size_t>> buffers;
+        std::unordered_map<std::string, std::size_t> first;
+    };
+    mutable PathLookup path_lookup;
 
 private:
     void run_timers(FrameIO& io);

@@ -3,6 +3,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -94,8 +99,26 @@ void record_stamp(NoteFacts& f, const Note& n) {
     f.frontmatter_size = n.frontmatter.size();
 }
 
+// One bit of `NoteFacts::body_grams` for the three bytes at p.
+inline unsigned gram_bit(const char* p) {
+    const std::uint32_t v = (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 16) |
+                            (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8) |
+                            static_cast<unsigned char>(p[2]);
+    return (v * 0x9E3779B1u) >> 20;  // 12 bits: 4096 bits in all
+}
+
+void collect_grams(std::array<std::uint64_t, 64>& bits, std::string_view text) {
+    bits.fill(0);
+    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
+        const unsigned b = gram_bit(text.data() + i);
+        bits[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
+}
+
 struct Change {
-    bool any = false, tree = false, date = false;
+    bool any = false;     // anything the lists read
+    bool counts = false;  // what the counts and the folder counts read
+    bool tags = false;    // what the tag tree reads
 };
 
 Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t hash) {
@@ -106,6 +129,7 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     f.title = n.title();
     f.lower_title = to_lower(f.title);
     f.lower_body = to_lower(n.body);
+    collect_grams(f.body_grams, f.lower_body);
     f.open_task = n.has_open_task();
     f.tags = n.tags();
     f.lower_tags.reserve(f.tags.size());
@@ -115,27 +139,68 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     f.modified_date = local_date_of(n.modified);
     f.folder_key = relative_key(n.path, root);
     Change c;
-    c.tree = old.path_text != f.path_text || old.in_trash != f.in_trash || old.title != f.title ||
-             old.tags != f.tags || old.pinned != f.pinned || old.archived != f.archived ||
-             old.open_task != f.open_task || old.folder_key != f.folder_key;
-    c.date = !(old.modified_date == f.modified_date);
-    c.any = c.tree || c.date || old.modified != f.modified || old.created != f.created ||
-            old.lower_body != f.lower_body || old.content_hash != f.content_hash;
+    c.tags = old.tags != f.tags || old.in_trash != f.in_trash || old.archived != f.archived;
+    c.counts = c.tags || old.pinned != f.pinned || old.open_task != f.open_task || old.folder_key != f.folder_key ||
+               !(old.modified_date == f.modified_date);
+    c.any = c.counts || old.path_text != f.path_text || old.title != f.title || old.modified != f.modified ||
+            old.created != f.created || old.lower_body != f.lower_body || old.content_hash != f.content_hash;
     return c;
 }
 
 
+// Finds the needle by its first and last byte, sixteen places at a time.
 bool contains(std::string_view hay, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (needle.size() > hay.size()) return false;
-    return ::memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
+    const std::size_t m = needle.size(), n = hay.size();
+    if (m == 0) return true;
+    if (m > n) return false;
+    const char* h = hay.data();
+    const char* nd = needle.data();
+    if (m == 1) return std::memchr(h, nd[0], n) != nullptr;
+    const std::size_t starts = n - m + 1;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(nd[0]), last = _mm_set1_epi8(nd[m - 1]);
+    for (; i + 16 <= starts; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(h + i + bit + 1, nd + 1, m - 2) == 0) return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < starts; ++i)
+        if (h[i] == nd[0] && h[i + m - 1] == nd[m - 1] && std::memcmp(h + i + 1, nd + 1, m - 2) == 0) return true;
+    return false;
 }
 
-bool passes_search(const NoteFacts& f, const std::string& query) {
-    if (query.empty()) return true;
-    if (contains(f.lower_title, query) || contains(f.lower_body, query)) return true;
+// The prepared query with the bits of its three-byte sequences.
+struct Query {
+    std::string text;
+    std::vector<unsigned> grams;
+
+    explicit Query(std::string q) : text(std::move(q)) {
+        for (std::size_t i = 0; i + 3 <= text.size(); ++i) grams.push_back(gram_bit(text.data() + i));
+        std::sort(grams.begin(), grams.end());
+        grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+    }
+};
+
+bool body_may_contain(const NoteFacts& f, const Query& q) {
+    for (unsigned b : q.grams)
+        if (!(f.body_grams[b >> 6] >> (b & 63) & 1)) return false;
+    return true;
+}
+
+bool passes_search(const NoteFacts& f, const Query& q) {
+    if (q.text.empty()) return true;
+    if (contains(f.lower_title, q.text)) return true;
+    if (body_may_contain(f, q) && contains(f.lower_body, q.text)) return true;
     for (const std::string& t : f.lower_tags)
-        if (contains(t, query)) return true;
+        if (contains(t, q.text)) return true;
     return false;
 }
 
@@ -161,12 +226,12 @@ std::string folder_key_of(const std::string& folder_text) {
     return key;
 }
 
-bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today, const std::string& folder_key,
-            const std::string& query) {
+// Membership of the list, before the search.
+bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today, const std::string& folder_key) {
     using K = ListSelection::Kind;
-    if (sel.kind == K::Trash) return f.in_trash && passes_search(f, query);
+    if (sel.kind == K::Trash) return f.in_trash;
     if (f.in_trash) return false;
-    if (sel.kind == K::Archive) return f.archived && passes_search(f, query);
+    if (sel.kind == K::Archive) return f.archived;
     if (f.archived) return false;
     bool in = false;
     switch (sel.kind) {
@@ -179,12 +244,13 @@ bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today
         case K::Folder: in = in_folder_key(f.folder_key, folder_key); break;
         default: break;
     }
-    return in && passes_search(f, query);
+    return in;
 }
 
 }  // namespace
 
 void note_facts_may_have_changed(App& app) { ++app.notes_epoch; }
+void note_paths_may_have_changed(App& app) { ++app.note_paths_epoch; }
 
 ListIndex& refresh_list_index(const App& app) {
     if (!app.list_index) app.list_index = std::make_shared<ListIndex>();
@@ -193,7 +259,8 @@ ListIndex& refresh_list_index(const App& app) {
         if (!ix.facts.empty()) {
             ix.facts.clear();
             ++ix.revision;
-            ++ix.tree_revision;
+            ++ix.counts_revision;
+            ++ix.tags_revision;
         }
         return ix;
     }
@@ -203,21 +270,27 @@ ListIndex& refresh_list_index(const App& app) {
     const ImGuiContext* ctx = ImGui::GetCurrentContext();
     const bool in_frame = ctx && ctx->WithinFrameScope;
     if (in_frame && ix.refreshed_frame == ctx->FrameCount && ix.seen_epoch == app.notes_epoch &&
-        ix.facts.size() == notes.size() && ix.root.native() == v.root.native())
+        ix.seen_paths_epoch == app.note_paths_epoch && ix.facts.size() == notes.size() &&
+        ix.root.native() == v.root.native())
         return ix;
     ix.refreshed_frame = in_frame ? ctx->FrameCount : -1;
-    bool changed = false, tree = false;
+    bool changed = false, counts = false, tags = false;
     if (ix.root.native() != v.root.native()) {
         ix.root = v.root;
         ix.facts.clear();
-        changed = tree = true;
+        changed = counts = tags = true;
     }
-    // Notes that moved to another index take their facts along.
     const bool verify = ix.seen_epoch != app.notes_epoch;
+    const bool exact_paths = verify || ix.seen_paths_epoch != app.note_paths_epoch;
     ix.seen_epoch = app.notes_epoch;
-    bool aligned = ix.facts.size() == notes.size();
-    for (std::size_t i = 0; aligned && i < notes.size(); ++i) aligned = same_path_text(ix.facts[i], notes[i], verify);
-    if (!aligned) {
+    ix.seen_paths_epoch = app.note_paths_epoch;
+    // Notes that moved to another index take their facts along. A few paths
+    // changed in place (renames) are simply derived again where they are.
+    std::size_t misplaced = 0;
+    const bool same_count = ix.facts.size() == notes.size();
+    for (std::size_t i = 0; same_count && i < notes.size() && misplaced <= 16; ++i)
+        if (!same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
+    if (!same_count || misplaced > 16) {
         std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
         by_path.reserve(ix.facts.size());
         for (NoteFacts& f : ix.facts) by_path[f.path_text].push_back(std::move(f));
@@ -230,13 +303,13 @@ ListIndex& refresh_list_index(const App& app) {
             }
         }
         ix.facts = std::move(next);
-        changed = tree = true;
+        changed = counts = tags = true;
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Note& n = notes[i];
         NoteFacts& f = ix.facts[i];
         const bool fresh = f.path_text.empty();
-        bool redo = fresh || !same_path_text(f, n, verify) || !stamp_matches(f, n) || n.dirty;
+        bool redo = fresh || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n) || n.dirty;
         std::size_t hash = f.content_hash;
         if (redo || verify) {
             hash = content_hash_of(n);
@@ -245,17 +318,19 @@ ListIndex& refresh_list_index(const App& app) {
         if (!redo) continue;
         const Change c = derive(f, n, v.root, hash);
         if (fresh || c.any) changed = true;
-        if (fresh || c.tree || c.date) tree = true;
+        if (fresh || c.counts) counts = true;
+        if (fresh || c.tags) tags = true;
     }
     if (changed) ++ix.revision;
-    if (tree) ++ix.tree_revision;
+    if (counts) ++ix.counts_revision;
+    if (tags) ++ix.tags_revision;
     return ix;
 }
 
 const ListCounts& list_counts(const App& app, const LocalDate& today) {
     ListIndex& ix = refresh_list_index(app);
-    if (ix.counts_rev == ix.tree_revision && ix.counts_day == today) return ix.counts;
-    ix.counts_rev = ix.tree_revision;
+    if (ix.counts_rev == ix.counts_revision && ix.counts_day == today) return ix.counts;
+    ix.counts_rev = ix.counts_revision;
     ix.counts_day = today;
     ListCounts c;
     ix.folder_counts.clear();
@@ -297,8 +372,8 @@ std::size_t folder_count_lookup(const ListIndex& ix, const std::string& folder) 
 
 const std::vector<TagNode>& cached_tag_tree(const App& app) {
     ListIndex& ix = refresh_list_index(app);
-    if (ix.tags_rev != ix.tree_revision) {
-        ix.tags_rev = ix.tree_revision;
+    if (ix.tags_rev != ix.tags_revision) {
+        ix.tags_rev = ix.tags_revision;
         ix.tag_tree = app.vault ? app.vault->tag_tree() : std::vector<TagNode>{};
     }
     return ix.tag_tree;
@@ -323,52 +398,74 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
     ListIndex& ix = refresh_list_index(app);
     if (!app.vault) {
         ix.visible.clear();
+        ix.members.clear();
         ix.visible_rev = ~0ull;
         return ix.visible;
     }
     const LocalDate today = local_date_of(Clock::now());
     const std::string query = prepare_query(app.search_query);
     const std::string& sort_by = app.vault->settings.sort_by;
-    if (ix.visible_rev == ix.revision && ix.visible_day == today && ix.visible_selection == app.selection &&
-        ix.visible_query == query && ix.visible_sort == sort_by && ix.visible_rev != ~0ull)
-        return ix.visible;
-    std::vector<std::size_t> out;
-    const std::string folder_key =
-        app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
-    for (std::size_t i = 0; i < ix.facts.size(); ++i)
-        if (member(app.selection, ix.facts[i], today, folder_key, query)) out.push_back(i);
-    // Sort keys side by side, so the sort touches no note.
+    const bool same_members = ix.visible_rev == ix.revision && ix.visible_day == today &&
+                              ix.visible_selection == app.selection && ix.visible_sort == sort_by &&
+                              ix.visible_rev != ~0ull;
+    if (same_members && ix.visible_query == query) return ix.visible;
     const auto& F = ix.facts;
-    const bool by_title = sort_by == "title";
-    const bool by_created = sort_by == "created";
-    struct Key {
-        bool pinned;
-        TimePoint::rep time;
-        const std::string* title;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(out.size());
-    for (std::size_t i : out)
-        keys.push_back({F[i].pinned, (by_created ? F[i].created : F[i].modified).time_since_epoch().count(),
-                        &F[i].lower_title, i});
-    if (by_title) {
-        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            if (a.pinned != b.pinned) return a.pinned;
-            return *a.title < *b.title;
-        });
-    } else {
-        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            if (a.pinned != b.pinned) return a.pinned;
-            return a.time > b.time;
-        });
+    if (!same_members) {
+        // The members in display order: filtering this list keeps its order,
+        // so a new search needs no sort.
+        std::vector<std::size_t> out;
+        const std::string folder_key =
+            app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
+        for (std::size_t i = 0; i < F.size(); ++i)
+            if (member(app.selection, F[i], today, folder_key)) out.push_back(i);
+        // Sort keys side by side, so the sort touches no note.
+        const bool by_title = sort_by == "title";
+        const bool by_created = sort_by == "created";
+        struct Key {
+            bool pinned;
+            TimePoint::rep time;
+            const std::string* title;
+            std::size_t index;
+        };
+        std::vector<Key> keys;
+        keys.reserve(out.size());
+        for (std::size_t i : out)
+            keys.push_back({F[i].pinned, (by_created ? F[i].created : F[i].modified).time_since_epoch().count(),
+                            &F[i].lower_title, i});
+        if (by_title) {
+            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                if (a.pinned != b.pinned) return a.pinned;
+                return *a.title < *b.title;
+            });
+        } else {
+            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                if (a.pinned != b.pinned) return a.pinned;
+                return a.time > b.time;
+            });
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
+        ix.members = std::move(out);
+        ix.visible_rev = ix.revision;
+        ix.visible_day = today;
+        ix.visible_selection = app.selection;
+        ix.visible_sort = sort_by;
+        ix.visible_query.clear();
+        ix.visible = ix.members;
     }
-    for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
-    ix.visible_rev = ix.revision;
-    ix.visible_day = today;
-    ix.visible_selection = app.selection;
+    if (query == ix.visible_query) return ix.visible;
+    // A query that contains the last one finds only notes the last one found.
+    const bool narrower = same_members && !ix.visible_query.empty() && query.find(ix.visible_query) != std::string::npos;
+    const std::vector<std::size_t>& from = narrower ? ix.visible : ix.members;
+    std::vector<std::size_t> out;
+    if (query.empty()) {
+        out = ix.members;
+    } else {
+        const Query q(query);
+        out.reserve(from.size());
+        for (std::size_t i : from)
+            if (passes_search(F[i], q)) out.push_back(i);
+    }
     ix.visible_query = query;
-    ix.visible_sort = sort_by;
     ix.visible = std::move(out);
     return ix.visible;
 }

@@ -8,12 +8,14 @@
 // are derived again every frame; and after anything that may have changed notes
 // behind these signs (commands, renames, rescans, dialogs:
 // `note_facts_may_have_changed`) paths are compared by their text and the
-// frontmatter of every note is hashed and compared as well.
+// frontmatter of every note is hashed and compared as well. After a rename
+// (`note_paths_may_have_changed`) only the paths are compared by their text.
 //
 // The views built from the facts (counts, tag tree, folder counts, the visible
 // list) are rebuilt only when a fact, the day, the selection, the search or the
 // order changed. The results are exactly those of the plain definitions in
 // lists.hpp.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -47,6 +49,9 @@ struct NoteFacts {
 
     // The facts.
     std::string title, lower_title, lower_body;
+    // Which three-byte sequences occur in `lower_body`, hashed to one bit each:
+    // a body without every sequence of the query cannot contain it.
+    std::array<std::uint64_t, 64> body_grams{};
     std::vector<std::string> tags, lower_tags;
     bool pinned = false, archived = false, open_task = false;
     LocalDate modified_date;
@@ -70,10 +75,11 @@ struct ListCounts {
 struct ListIndex {
     std::vector<NoteFacts> facts;  // by note index
     fs::path root;
-    std::uint64_t seen_epoch = 0;
+    std::uint64_t seen_epoch = 0, seen_paths_epoch = 0;
     int refreshed_frame = -1;  // the frame of the last refresh, while inside it
     std::uint64_t revision = 0;       // raised when a fact changed
-    std::uint64_t tree_revision = 0;  // raised when tags, titles, flags or places changed
+    std::uint64_t counts_revision = 0;  // raised when a fact the counts read changed
+    std::uint64_t tags_revision = 0;    // raised when the tags of an active note changed
 
     // Cached views and what they were built from.
     std::uint64_t counts_rev = ~0ull;
@@ -87,6 +93,9 @@ struct ListIndex {
     ListSelection visible_selection;
     std::string visible_query, visible_sort;
     std::vector<std::size_t> visible;
+    // The members of the list before the search, in display order, for the
+    // same key as `visible`.
+    std::vector<std::size_t> members;
     std::uint64_t row_layout_key = 0;
     std::uint64_t folders_rev = ~0ull;
     std::vector<std::string> folders_source;
@@ -95,6 +104,8 @@ struct ListIndex {
 
 // Something may have changed notes in a way the cheap signs do not show.
 void note_facts_may_have_changed(App& app);
+// A note's path may have changed in place (a rename), nothing else.
+void note_paths_may_have_changed(App& app);
 
 // Brings the facts up to date with the vault's notes (call once per frame or
 // before reading the views; cheap when nothing changed).
