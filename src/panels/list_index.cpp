@@ -99,22 +99,6 @@ void record_stamp(NoteFacts& f, const Note& n) {
     f.frontmatter_size = n.frontmatter.size();
 }
 
-// One bit of `NoteFacts::body_grams` for the three bytes at p.
-inline unsigned gram_bit(const char* p) {
-    const std::uint32_t v = (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 16) |
-                            (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8) |
-                            static_cast<unsigned char>(p[2]);
-    return (v * 0x9E3779B1u) >> 20;  // 12 bits: 4096 bits in all
-}
-
-void collect_grams(std::array<std::uint64_t, 64>& bits, std::string_view text) {
-    bits.fill(0);
-    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
-        const unsigned b = gram_bit(text.data() + i);
-        bits[b >> 6] |= std::uint64_t{1} << (b & 63);
-    }
-}
-
 struct Change {
     bool any = false;     // anything the lists read
     bool counts = false;  // what the counts and the folder counts read
@@ -129,7 +113,6 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     f.title = n.title();
     f.lower_title = to_lower(f.title);
     f.lower_body = to_lower(n.body);
-    collect_grams(f.body_grams, f.lower_body);
     f.open_task = n.has_open_task();
     f.tags = n.tags();
     f.lower_tags.reserve(f.tags.size());
@@ -177,30 +160,11 @@ bool contains(std::string_view hay, std::string_view needle) {
     return false;
 }
 
-// The prepared query with the bits of its three-byte sequences.
-struct Query {
-    std::string text;
-    std::vector<unsigned> grams;
-
-    explicit Query(std::string q) : text(std::move(q)) {
-        for (std::size_t i = 0; i + 3 <= text.size(); ++i) grams.push_back(gram_bit(text.data() + i));
-        std::sort(grams.begin(), grams.end());
-        grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
-    }
-};
-
-bool body_may_contain(const NoteFacts& f, const Query& q) {
-    for (unsigned b : q.grams)
-        if (!(f.body_grams[b >> 6] >> (b & 63) & 1)) return false;
-    return true;
-}
-
-bool passes_search(const NoteFacts& f, const Query& q) {
-    if (q.text.empty()) return true;
-    if (contains(f.lower_title, q.text)) return true;
-    if (body_may_contain(f, q) && contains(f.lower_body, q.text)) return true;
+bool passes_search(const NoteFacts& f, const std::string& q) {
+    if (q.empty()) return true;
+    if (contains(f.lower_title, q) || contains(f.lower_body, q)) return true;
     for (const std::string& t : f.lower_tags)
-        if (contains(t, q.text)) return true;
+        if (contains(t, q)) return true;
     return false;
 }
 
@@ -247,6 +211,188 @@ bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today
     return in;
 }
 
+// The bits of the body filters: one of 4096 for the three bytes, one of 4096
+// for the five bytes that end with the byte last shifted into v.
+inline unsigned gram3_of(std::uint64_t v) {
+    return static_cast<unsigned>(((v & 0xFFFFFFull) * 0x9E3779B97F4A7C15ull) >> 52);
+}
+inline unsigned gram5_of(std::uint64_t v) {
+    return static_cast<unsigned>(((v & 0xFFFFFFFFFFull) * 0xC2B2AE3D27D4EB4Full) >> 52);
+}
+inline std::uint64_t shift_in(std::uint64_t v, char c) { return (v << 8) | static_cast<unsigned char>(c); }
+
+unsigned gram3_bit(const char* p) { return gram3_of(shift_in(shift_in(shift_in(0, p[0]), p[1]), p[2])); }
+unsigned gram5_bit(const char* p) {
+    std::uint64_t v = 0;
+    for (int k = 0; k < 5; ++k) v = shift_in(v, p[k]);
+    return gram5_of(v);
+}
+
+void collect_grams(GramBits& g3, GramBits& g5, std::string_view text) {
+    g3.fill(0);
+    g5.fill(0);
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        v = shift_in(v, text[i]);
+        if (i >= 2) {
+            const unsigned b = gram3_of(v);
+            g3[b >> 6] |= std::uint64_t{1} << (b & 63);
+        }
+        if (i >= 4) {
+            const unsigned c = gram5_of(v);
+            g5[c >> 6] |= std::uint64_t{1} << (c & 63);
+        }
+    }
+}
+
+void set_short_text(SearchIndex& si, std::size_t i, const NoteFacts& f) {
+    const std::size_t at = si.short_texts.size();
+    si.short_texts += f.lower_title;
+    for (const std::string& t : f.lower_tags) {
+        si.short_texts += '\0';
+        si.short_texts += t;
+    }
+    si.short_spans[i] = {at, si.short_texts.size() - at};
+}
+
+// Sets or clears note i's bits in the rows where `before` and `after` differ.
+void flip_rows(std::vector<std::uint64_t>& rows, std::size_t words, std::size_t i, const GramBits& before,
+               const GramBits& after) {
+    for (std::size_t w = 0; w < 64; ++w)
+        for (std::uint64_t diff = before[w] ^ after[w]; diff; diff &= diff - 1) {
+            const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(diff));
+            rows[b * words + i / 64] ^= std::uint64_t{1} << (i % 64);
+        }
+}
+
+// Brings the search's view up to date with the facts.
+void update_search_index(ListIndex& ix) {
+    SearchIndex& si = ix.search;
+    const std::size_t n = ix.facts.size();
+    if (si.built_rev == ix.revision && si.notes == n && !ix.search_rebuild && ix.search_changed.empty()) return;
+    const auto append_body = [&si](std::size_t i, const std::string& text) {
+        si.body_spans[i] = {si.bodies.size(), text.size()};
+        si.bodies += text;
+    };
+    if (ix.search_rebuild || si.notes != n) {
+        si.notes = n;
+        si.words = (n + 63) / 64;
+        si.bodies.clear();
+        si.body_spans.assign(n, {0, 0});
+        si.live_body_bytes = 0;
+        for (std::size_t i = 0; i < n; ++i) si.live_body_bytes += ix.facts[i].lower_body.size();
+        si.bodies.reserve(si.live_body_bytes);
+        for (std::size_t i = 0; i < n; ++i) append_body(i, ix.facts[i].lower_body);
+        si.grams3.resize(n);
+        si.grams5.resize(n);
+        for (std::size_t i = 0; i < n; ++i) collect_grams(si.grams3[i], si.grams5[i], ix.facts[i].lower_body);
+        // Word by word of the notes' bits, so the rows written stay few at a time.
+        const auto fill = [&](std::vector<std::uint64_t>& rows, const std::vector<GramBits>& grams) {
+            rows.assign(kGramBits * si.words, 0);
+            for (std::size_t w = 0; w < 64; ++w)
+                for (std::size_t i = 0; i < n; ++i)
+                    for (std::uint64_t bits = grams[i][w]; bits; bits &= bits - 1) {
+                        const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                        rows[b * si.words + i / 64] |= std::uint64_t{1} << (i % 64);
+                    }
+        };
+        fill(si.rows3, si.grams3);
+        fill(si.rows5, si.grams5);
+    } else {
+        for (std::size_t i : ix.search_changed) {
+            if (i >= n) continue;
+            const std::string& body = ix.facts[i].lower_body;
+            GramBits g3, g5;
+            collect_grams(g3, g5, body);
+            flip_rows(si.rows3, si.words, i, si.grams3[i], g3);
+            flip_rows(si.rows5, si.words, i, si.grams5[i], g5);
+            si.grams3[i] = g3;
+            si.grams5[i] = g5;
+            si.live_body_bytes += body.size();
+            si.live_body_bytes -= si.body_spans[i].second;
+            append_body(i, body);
+        }
+        if (si.bodies.size() > 2 * si.live_body_bytes + (std::size_t{1} << 20)) {
+            std::string packed;
+            packed.reserve(si.live_body_bytes);
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto [at, len] = si.body_spans[i];
+                si.body_spans[i].first = packed.size();
+                packed.append(si.bodies, at, len);
+            }
+            si.bodies = std::move(packed);
+        }
+    }
+    ix.search_rebuild = false;
+    ix.search_changed.clear();
+    si.short_texts.clear();
+    si.short_spans.assign(n, {0, 0});
+    for (std::size_t i = 0; i < n; ++i) set_short_text(si, i, ix.facts[i]);
+    si.built_rev = ix.revision;
+}
+
+// The filter rows of every three- and five-byte sequence of the query.
+void and_rows(std::vector<std::uint64_t>& maybe, const std::vector<std::uint64_t>& rows, std::size_t words,
+              const std::string& q, std::size_t width, unsigned (*bit)(const char*)) {
+    std::vector<unsigned> seen;
+    for (std::size_t k = 0; k + width <= q.size(); ++k) {
+        const unsigned b = bit(q.data() + k);
+        if (std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+        seen.push_back(b);
+        const std::uint64_t* row = &rows[b * words];
+        for (std::size_t w = 0; w < words; ++w) maybe[w] &= row[w];
+    }
+}
+
+// The notes of `from` that pass the search, in the same order.
+std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<std::size_t>& from, const std::string& query) {
+    std::vector<std::size_t> out;
+    out.reserve(from.size());
+    // The texts joined by NUL can stand in for the title and the tags only
+    // for a query without NUL: no match can then run across two of them.
+    if (query.find('\0') != std::string::npos) {
+        for (std::size_t i : from)
+            if (passes_search(ix.facts[i], query)) out.push_back(i);
+        return out;
+    }
+    update_search_index(ix);
+    const SearchIndex& si = ix.search;
+    // The notes whose body may hold the query: every one of its sequences
+    // is among the body's (a filter that never leaves out a body holding it).
+    std::vector<std::uint64_t> wanted(si.words, 0), maybe, found(si.words, 0);
+    for (std::size_t i : from) wanted[i / 64] |= std::uint64_t{1} << (i % 64);
+    maybe = wanted;
+    and_rows(maybe, si.rows3, si.words, query, 3, gram3_bit);
+    and_rows(maybe, si.rows5, si.words, query, 5, gram5_bit);
+    // Titles and tags first; then the bodies left, in the order they lie in
+    // memory, each fetched a few notes ahead.
+    const std::string_view shorts(si.short_texts), bodies(si.bodies);
+    std::vector<std::size_t> scan;
+    for (std::size_t w = 0; w < si.words; ++w)
+        for (std::uint64_t bits = wanted[w]; bits; bits &= bits - 1) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            const auto [at, len] = si.short_spans[i];
+            if (contains(shorts.substr(at, len), query))
+                found[w] |= std::uint64_t{1} << (i % 64);
+            else if (maybe[w] >> (i % 64) & 1)
+                scan.push_back(i);
+        }
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < scan.size(); ++k) {
+        if (k + kAhead < scan.size()) {
+            const char* next = si.bodies.data() + si.body_spans[scan[k + kAhead]].first;
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        const std::size_t i = scan[k];
+        const auto [at, len] = si.body_spans[i];
+        if (contains(bodies.substr(at, len), query)) found[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    for (std::size_t i : from)
+        if (found[i / 64] >> (i % 64) & 1) out.push_back(i);
+    return out;
+}
+
 }  // namespace
 
 void note_facts_may_have_changed(App& app) { ++app.notes_epoch; }
@@ -258,6 +404,7 @@ ListIndex& refresh_list_index(const App& app) {
     if (!app.vault) {
         if (!ix.facts.empty()) {
             ix.facts.clear();
+            ix.search_rebuild = true;
             ++ix.revision;
             ++ix.counts_revision;
             ++ix.tags_revision;
@@ -278,6 +425,7 @@ ListIndex& refresh_list_index(const App& app) {
     if (ix.root.native() != v.root.native()) {
         ix.root = v.root;
         ix.facts.clear();
+        ix.search_rebuild = true;
         changed = counts = tags = true;
     }
     const bool verify = ix.seen_epoch != app.notes_epoch;
@@ -303,6 +451,7 @@ ListIndex& refresh_list_index(const App& app) {
             }
         }
         ix.facts = std::move(next);
+        ix.search_rebuild = true;
         changed = counts = tags = true;
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -317,6 +466,10 @@ ListIndex& refresh_list_index(const App& app) {
         }
         if (!redo) continue;
         const Change c = derive(f, n, v.root, hash);
+        if (!ix.search_rebuild) {
+            ix.search_changed.push_back(i);
+            if (ix.search_changed.size() > 256) ix.search_rebuild = true;
+        }
         if (fresh || c.any) changed = true;
         if (fresh || c.counts) counts = true;
         if (fresh || c.tags) tags = true;
@@ -460,10 +613,7 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
     if (query.empty()) {
         out = ix.members;
     } else {
-        const Query q(query);
-        out.reserve(from.size());
-        for (std::size_t i : from)
-            if (passes_search(F[i], q)) out.push_back(i);
+        out = search_notes(ix, from, query);
     }
     ix.visible_query = query;
     ix.visible = std::move(out);

@@ -49,9 +49,6 @@ struct NoteFacts {
 
     // The facts.
     std::string title, lower_title, lower_body;
-    // Which three-byte sequences occur in `lower_body`, hashed to one bit each:
-    // a body without every sequence of the query cannot contain it.
-    std::array<std::uint64_t, 64> body_grams{};
     std::vector<std::string> tags, lower_tags;
     bool pinned = false, archived = false, open_task = false;
     LocalDate modified_date;
@@ -70,6 +67,30 @@ struct NoteFacts {
 struct ListCounts {
     std::size_t all = 0, untagged = 0, open_tasks = 0, today = 0, pinned = 0, archived = 0, trashed = 0;
     bool operator==(const ListCounts&) const = default;
+};
+
+// Which three- and five-byte sequences occur in a lower-cased body, each
+// hashed to one of 4096 bits: a body without every sequence of a query
+// cannot contain it.
+using GramBits = std::array<std::uint64_t, 64>;
+constexpr std::size_t kGramBits = 4096;
+
+// The search's view of the facts: for each sequence bit, one row of bits
+// over the notes whose bodies have it; the lower-cased titles and tags side
+// by side, each note's texts joined by NUL.
+struct SearchIndex {
+    std::uint64_t built_rev = ~0ull;  // ListIndex::revision when brought up to date
+    std::size_t notes = 0, words = 0;   // words per row
+    std::vector<std::uint64_t> rows3, rows5;  // kGramBits rows of `words` words
+    std::vector<GramBits> grams3, grams5;     // what the rows hold, by note
+    std::string short_texts;
+    std::vector<std::pair<std::size_t, std::size_t>> short_spans;  // by note
+    // The lower-cased bodies one after the other, so a search reads memory
+    // in one sweep; a body derived again is appended, the old text left as
+    // garbage until the texts are laid out anew.
+    std::string bodies;
+    std::vector<std::pair<std::size_t, std::size_t>> body_spans;  // by note
+    std::size_t live_body_bytes = 0;
 };
 
 struct ListIndex {
@@ -96,6 +117,10 @@ struct ListIndex {
     // The members of the list before the search, in display order, for the
     // same key as `visible`.
     std::vector<std::size_t> members;
+    SearchIndex search;
+    bool search_rebuild = true;               // every note moved or changed
+    std::vector<std::size_t> search_changed;  // notes derived again since
+
     std::uint64_t row_layout_key = 0;
     std::uint64_t folders_rev = ~0ull;
     std::vector<std::string> folders_source;
