@@ -99,6 +99,13 @@ void record_stamp(NoteFacts& f, const Note& n) {
     f.frontmatter_size = n.frontmatter.size();
 }
 
+// The folder part of a note's key: what the folder counts read.
+std::optional<std::string_view> folder_part(const std::optional<std::string>& key) {
+    if (!key) return std::nullopt;
+    const std::size_t slash = key->rfind('/');
+    return slash == std::string::npos ? std::string_view() : std::string_view(*key).substr(0, slash);
+}
+
 struct Change {
     bool any = false;     // anything the lists read
     bool counts = false;  // what the counts and the folder counts read
@@ -123,7 +130,8 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     f.folder_key = relative_key(n.path, root);
     Change c;
     c.tags = old.tags != f.tags || old.in_trash != f.in_trash || old.archived != f.archived;
-    c.counts = c.tags || old.pinned != f.pinned || old.open_task != f.open_task || old.folder_key != f.folder_key ||
+    c.counts = c.tags || old.pinned != f.pinned || old.open_task != f.open_task ||
+               folder_part(old.folder_key) != folder_part(f.folder_key) ||
                !(old.modified_date == f.modified_date);
     c.any = c.counts || old.path_text != f.path_text || old.title != f.title || old.modified != f.modified ||
             old.created != f.created || old.lower_body != f.lower_body || old.content_hash != f.content_hash;
