@@ -395,7 +395,7 @@ void App::save_note(std::size_t index) {
     }
     const std::filesystem::path old_path = vault->notes[index].path;
     if (auto renamed = vault->rename_note_to_title(index)) {
-        note_paths_may_have_changed(*this);
+        note_path_changed(*this, index);
         path_lookup_renamed(index);
         if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
         if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;

@@ -55,11 +55,9 @@ struct App final : FrameHandler {
     MonoTime now{};
 
     // What the lists derive from the notes, kept between frames; raising the
-    // epoch makes the next frame check every note's content again, raising
-    // the paths epoch every note's path.
+    // epoch makes the next frame check every note's content again.
     mutable std::shared_ptr<ListIndex> list_index;
     std::uint64_t notes_epoch = 0;
-    std::uint64_t note_paths_epoch = 0;
 
     // Builds the record: configuration, the vault (the last one, or the sample
     // vault in screenshot mode), the environment overrides and the first note.

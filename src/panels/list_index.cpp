@@ -108,6 +108,7 @@ std::optional<std::string_view> folder_part(const std::optional<std::string>& ke
 
 struct Change {
     bool any = false;     // anything the lists read
+    bool members = false; // what membership and order read
     bool counts = false;  // what the counts and the folder counts read
     bool tags = false;    // what the tag tree reads
 };
@@ -133,7 +134,9 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     c.counts = c.tags || old.pinned != f.pinned || old.open_task != f.open_task ||
                folder_part(old.folder_key) != folder_part(f.folder_key) ||
                !(old.modified_date == f.modified_date);
-    c.any = c.counts || old.path_text != f.path_text || old.title != f.title || old.modified != f.modified ||
+    c.members = c.counts || old.folder_key != f.folder_key || old.modified != f.modified || old.created != f.created ||
+                old.lower_title != f.lower_title;
+    c.any = c.members || old.path_text != f.path_text || old.title != f.title || old.modified != f.modified ||
             old.created != f.created || old.lower_body != f.lower_body || old.content_hash != f.content_hash;
     return c;
 }
@@ -404,7 +407,9 @@ std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<std::size
 }  // namespace
 
 void note_facts_may_have_changed(App& app) { ++app.notes_epoch; }
-void note_paths_may_have_changed(App& app) { ++app.note_paths_epoch; }
+void note_path_changed(App& app, std::size_t index) {
+    if (app.list_index) app.list_index->renamed.push_back(index);
+}
 
 ListIndex& refresh_list_index(const App& app) {
     if (!app.list_index) app.list_index = std::make_shared<ListIndex>();
@@ -414,6 +419,7 @@ ListIndex& refresh_list_index(const App& app) {
             ix.facts.clear();
             ix.search_rebuild = true;
             ++ix.revision;
+            ++ix.members_revision;
             ++ix.counts_revision;
             ++ix.tags_revision;
         }
@@ -425,27 +431,34 @@ ListIndex& refresh_list_index(const App& app) {
     const ImGuiContext* ctx = ImGui::GetCurrentContext();
     const bool in_frame = ctx && ctx->WithinFrameScope;
     if (in_frame && ix.refreshed_frame == ctx->FrameCount && ix.seen_epoch == app.notes_epoch &&
-        ix.seen_paths_epoch == app.note_paths_epoch && ix.facts.size() == notes.size() &&
+        ix.renamed.empty() && ix.facts.size() == notes.size() &&
         ix.root.native() == v.root.native())
         return ix;
     ix.refreshed_frame = in_frame ? ctx->FrameCount : -1;
-    bool changed = false, counts = false, tags = false;
+    bool changed = false, members = false, counts = false, tags = false;
     if (ix.root.native() != v.root.native()) {
         ix.root = v.root;
         ix.facts.clear();
         ix.search_rebuild = true;
-        changed = counts = tags = true;
+        changed = members = counts = tags = true;
     }
     const bool verify = ix.seen_epoch != app.notes_epoch;
-    const bool exact_paths = verify || ix.seen_paths_epoch != app.note_paths_epoch;
+    const bool exact_paths = verify;
     ix.seen_epoch = app.notes_epoch;
-    ix.seen_paths_epoch = app.note_paths_epoch;
+    std::vector<bool> renamed;
+    if (!ix.renamed.empty()) {
+        renamed.assign(notes.size(), false);
+        for (std::size_t i : ix.renamed)
+            if (i < notes.size()) renamed[i] = true;
+        ix.renamed.clear();
+    }
+    const auto was_renamed = [&renamed](std::size_t i) { return !renamed.empty() && renamed[i]; };
     // Notes that moved to another index take their facts along. A few paths
     // changed in place (renames) are simply derived again where they are.
     std::size_t misplaced = 0;
     const bool same_count = ix.facts.size() == notes.size();
     for (std::size_t i = 0; same_count && i < notes.size() && misplaced <= 16; ++i)
-        if (!same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
+        if (was_renamed(i) || !same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
     if (!same_count || misplaced > 16) {
         std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
         by_path.reserve(ix.facts.size());
@@ -460,13 +473,13 @@ ListIndex& refresh_list_index(const App& app) {
         }
         ix.facts = std::move(next);
         ix.search_rebuild = true;
-        changed = counts = tags = true;
+        changed = members = counts = tags = true;
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Note& n = notes[i];
         NoteFacts& f = ix.facts[i];
         const bool fresh = f.path_text.empty();
-        bool redo = fresh || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n) || n.dirty;
+        bool redo = fresh || was_renamed(i) || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n) || n.dirty;
         std::size_t hash = f.content_hash;
         if (redo || verify) {
             hash = content_hash_of(n);
@@ -479,10 +492,12 @@ ListIndex& refresh_list_index(const App& app) {
             if (ix.search_changed.size() > 256) ix.search_rebuild = true;
         }
         if (fresh || c.any) changed = true;
+        if (fresh || c.members) members = true;
         if (fresh || c.counts) counts = true;
         if (fresh || c.tags) tags = true;
     }
     if (changed) ++ix.revision;
+    if (members) ++ix.members_revision;
     if (counts) ++ix.counts_revision;
     if (tags) ++ix.tags_revision;
     return ix;
@@ -566,10 +581,12 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
     const LocalDate today = local_date_of(Clock::now());
     const std::string query = prepare_query(app.search_query);
     const std::string& sort_by = app.vault->settings.sort_by;
-    const bool same_members = ix.visible_rev == ix.revision && ix.visible_day == today &&
+    const bool same_members = ix.visible_rev == ix.members_revision && ix.visible_day == today &&
                               ix.visible_selection == app.selection && ix.visible_sort == sort_by &&
                               ix.visible_rev != ~0ull;
-    if (same_members && ix.visible_query == query) return ix.visible;
+    // The last search result holds while no fact changed at all.
+    const bool same_texts = same_members && ix.visible_text_rev == ix.revision;
+    if (same_texts && ix.visible_query == query) return ix.visible;
     const auto& F = ix.facts;
     if (!same_members) {
         // The members in display order: filtering this list keeps its order,
@@ -606,24 +623,25 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
         }
         for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
         ix.members = std::move(out);
-        ix.visible_rev = ix.revision;
+        ix.visible_rev = ix.members_revision;
         ix.visible_day = today;
         ix.visible_selection = app.selection;
         ix.visible_sort = sort_by;
         ix.visible_query.clear();
         ix.visible = ix.members;
     }
-    if (query == ix.visible_query) return ix.visible;
-    // A query that contains the last one finds only notes the last one found.
-    const bool narrower = same_members && !ix.visible_query.empty() && query.find(ix.visible_query) != std::string::npos;
-    const std::vector<std::size_t>& from = narrower ? ix.visible : ix.members;
-    std::vector<std::size_t> out;
     if (query.empty()) {
-        out = ix.members;
-    } else {
-        out = search_notes(ix, from, query);
+        ix.visible_query.clear();
+        ix.visible_text_rev = ix.revision;
+        if (ix.visible != ix.members) ix.visible = ix.members;
+        return ix.visible;
     }
+    // A query that contains the last one finds only notes the last one found.
+    const bool narrower = same_texts && !ix.visible_query.empty() && query.find(ix.visible_query) != std::string::npos;
+    const std::vector<std::size_t>& from = narrower ? ix.visible : ix.members;
+    std::vector<std::size_t> out = search_notes(ix, from, query);
     ix.visible_query = query;
+    ix.visible_text_rev = ix.revision;
     ix.visible = std::move(out);
     return ix.visible;
 }

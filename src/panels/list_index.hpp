@@ -8,8 +8,8 @@
 // are derived again every frame; and after anything that may have changed notes
 // behind these signs (commands, renames, rescans, dialogs:
 // `note_facts_may_have_changed`) paths are compared by their text and the
-// frontmatter of every note is hashed and compared as well. After a rename
-// (`note_paths_may_have_changed`) only the paths are compared by their text.
+// frontmatter of every note is hashed and compared as well. A note renamed
+// in place (`note_path_changed`) is derived again by itself.
 //
 // The views built from the facts (counts, tag tree, folder counts, the visible
 // list) are rebuilt only when a fact, the day, the selection, the search or the
@@ -96,9 +96,11 @@ struct SearchIndex {
 struct ListIndex {
     std::vector<NoteFacts> facts;  // by note index
     fs::path root;
-    std::uint64_t seen_epoch = 0, seen_paths_epoch = 0;
+    std::uint64_t seen_epoch = 0;
+    std::vector<std::size_t> renamed;  // notes whose path changed in place
     int refreshed_frame = -1;  // the frame of the last refresh, while inside it
     std::uint64_t revision = 0;       // raised when a fact changed
+    std::uint64_t members_revision = 0;  // raised when what membership or order read changed
     std::uint64_t counts_revision = 0;  // raised when a fact the counts read changed
     std::uint64_t tags_revision = 0;    // raised when the tags of an active note changed
 
@@ -109,7 +111,8 @@ struct ListIndex {
     std::map<std::string, std::size_t> folder_counts;  // folder key → active notes in it or below
     std::uint64_t tags_rev = ~0ull;
     std::vector<TagNode> tag_tree;
-    std::uint64_t visible_rev = ~0ull;
+    std::uint64_t visible_rev = ~0ull;       // members_revision of `members`
+    std::uint64_t visible_text_rev = ~0ull;  // revision of `visible`
     LocalDate visible_day;
     ListSelection visible_selection;
     std::string visible_query, visible_sort;
@@ -129,8 +132,8 @@ struct ListIndex {
 
 // Something may have changed notes in a way the cheap signs do not show.
 void note_facts_may_have_changed(App& app);
-// A note's path may have changed in place (a rename), nothing else.
-void note_paths_may_have_changed(App& app);
+// The path of note `index` changed in place (a rename), nothing else.
+void note_path_changed(App& app, std::size_t index);
 
 // Brings the facts up to date with the vault's notes (call once per frame or
 // before reading the views; cheap when nothing changed).
