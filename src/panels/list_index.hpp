@@ -6,15 +6,20 @@
 // path, trash flag, file times, unsaved state, edit stamp, body length or body
 // buffer, or number of properties differ from what was recorded; unsaved notes
 // are derived again every frame; and after anything that may have changed notes
-// behind these signs (commands, renames, rescans, dialogs:
-// `note_facts_may_have_changed`) paths are compared by their text and the
-// frontmatter of every note is hashed and compared as well. A note renamed
+// behind these signs (commands other than choosing a list or a note, rescans,
+// dialogs: `note_facts_may_have_changed`) paths are compared by their text and
+// the frontmatter of every note is hashed and compared as well. A note renamed
 // in place (`note_path_changed`) is derived again by itself.
 //
-// The views built from the facts (counts, tag tree, folder counts, the visible
-// list) are rebuilt only when a fact, the day, the selection, the search or the
-// order changed. The results are exactly those of the plain definitions in
-// lists.hpp.
+// The views built from the facts are rebuilt only when what they read changed:
+// the counts and folder counts (flags, tags, folders, the day), the tag tree
+// (tags of active notes), the members of the selected list in display order
+// (those and titles, times and places, the selection, the order), and the
+// search result (any fact, or the query). A search filters the kept members;
+// a query that contains the last one filters the last result. Bodies are
+// passed over by a filter of their three- and five-byte sequences, which never
+// leaves out a body that holds the query. The results are exactly those of the
+// plain definitions in lists.hpp.
 #include <array>
 #include <cstddef>
 #include <cstdint>
