@@ -118,6 +118,42 @@ void BM_SelectListFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectListFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// A click on a row of the list: the open note is left (saved, renamed after
+// its title) and another one opened; the frame of the click and the next one.
+// Each iteration opens a note not opened before, so each leaves a note whose
+// file is still named after the generator's numbering.
+void BM_ListClickFrame(benchmark::State& state) {
+    Bench& b = bench_for(static_cast<int>(state.range(0)));
+    b.app->selection = ListSelection::all_notes();
+    std::size_t k = 0;
+    for (auto _ : state) {
+        keep_rescan_away(b);
+        const std::vector<std::size_t> list = visible_notes(*b.app);
+        k = (k + 37) % list.size();
+        b.app->actions.push_back(action::OpenNote{b.app->vault->notes[list[k]].path});
+        b.ui->frame(*b.app);
+        b.ui->frame(*b.app);
+    }
+    state.SetLabel("two frames per iteration");
+}
+BENCHMARK(BM_ListClickFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Clicking back and forth between two notes already named after their titles.
+void BM_ListClickBackAndForth(benchmark::State& state) {
+    Bench& b = bench_for(static_cast<int>(state.range(0)));
+    b.app->selection = ListSelection::all_notes();
+    std::size_t k = 0;
+    for (auto _ : state) {
+        keep_rescan_away(b);
+        const std::vector<std::size_t> list = visible_notes(*b.app);
+        b.app->actions.push_back(action::OpenNote{b.app->vault->notes[list[k++ % 2 ? 3 : 4]].path});
+        b.ui->frame(*b.app);
+        b.ui->frame(*b.app);
+    }
+    state.SetLabel("two frames per iteration");
+}
+BENCHMARK(BM_ListClickBackAndForth)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 namespace {

@@ -111,9 +111,44 @@ void App::set_status(std::string text) { status = std::make_pair(std::move(text)
 
 std::optional<std::size_t> App::note_index(const std::filesystem::path& path) const {
     if (!vault) return std::nullopt;
-    for (std::size_t i = 0; i < vault->notes.size(); ++i)
-        if (same_path(vault->notes[i].path, path)) return i;
+    const std::vector<Note>& notes = vault->notes;
+    PathLookup& pl = path_lookup;
+    bool valid = pl.notes == notes.data() && pl.buffers.size() == notes.size() && pl.epoch == notes_epoch;
+    for (std::size_t i = 0; valid && i < notes.size(); ++i)
+        valid = pl.buffers[i].first == notes[i].path.native().data() && pl.buffers[i].second == notes[i].path.native().size();
+    if (!valid) {
+        pl.notes = notes.data();
+        pl.epoch = notes_epoch;
+        pl.buffers.resize(notes.size());
+        pl.keys.resize(notes.size());
+        pl.first.clear();
+        pl.first.reserve(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            pl.buffers[i] = {notes[i].path.native().data(), notes[i].path.native().size()};
+            pl.keys[i] = same_path_key(notes[i].path);
+            pl.first.try_emplace(pl.keys[i], i);
+        }
+    }
+    auto it = pl.first.find(same_path_key(path));
+    if (it != pl.first.end() && it->second < notes.size() && same_path(notes[it->second].path, path)) return it->second;
+    // Not known (or a path changed behind the buffers): look at every note.
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (same_path(notes[i].path, path)) return i;
     return std::nullopt;
+}
+
+void App::path_lookup_renamed(std::size_t index) {
+    PathLookup& pl = path_lookup;
+    if (!vault || index >= vault->notes.size() || pl.notes != vault->notes.data() ||
+        pl.buffers.size() != vault->notes.size() || pl.epoch != notes_epoch)
+        return;  // rebuilt at the next lookup anyway
+    const fs::path& p = vault->notes[index].path;
+    // A note later in the list with the old path is found by the full look.
+    if (auto it = pl.first.find(pl.keys[index]); it != pl.first.end() && it->second == index) pl.first.erase(it);
+    pl.keys[index] = same_path_key(p);
+    pl.buffers[index] = {p.native().data(), p.native().size()};
+    auto [it, fresh] = pl.first.try_emplace(pl.keys[index], index);
+    if (!fresh && it->second > index) it->second = index;
 }
 
 void App::run_timers(FrameIO& io) {
@@ -372,7 +407,8 @@ void App::save_note(std::size_t index) {
     }
     const std::filesystem::path old_path = vault->notes[index].path;
     if (auto renamed = vault->rename_note_to_title(index)) {
-        note_facts_may_have_changed(*this);
+        note_path_changed(*this, index);
+        path_lookup_renamed(index);
         if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
         if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;
     }

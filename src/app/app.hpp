@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,20 @@ struct App final : FrameHandler {
 
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;
+
+    // The first note for each path, kept while the notes and their path
+    // buffers stay as they were and no epoch was raised; a hit is checked
+    // against the note, a miss looks at every note.
+    struct PathLookup {
+        const Note* notes = nullptr;
+        std::uint64_t epoch = ~0ull;
+        std::vector<std::pair<const char*, std::size_t>> buffers;
+        std::vector<std::string> keys;  // by note
+        std::unordered_map<std::string, std::size_t> first;
+    };
+    mutable PathLookup path_lookup;
+    // Note `index` was renamed in place.
+    void path_lookup_renamed(std::size_t index);
 
 private:
     void run_timers(FrameIO& io);

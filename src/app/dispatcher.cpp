@@ -195,7 +195,10 @@ void App::process_actions() {
     for (const Action& a : taken) {
         run(*this, a);
         // Commands change notes in ways a glance at their stamps may not show.
-        note_facts_may_have_changed(*this);
+        // Choosing a list or a note only saves and renames the note left,
+        // which the stamps and the rename's own signal show.
+        if (!std::holds_alternative<action::SelectList>(a) && !std::holds_alternative<action::OpenNote>(a))
+            note_facts_may_have_changed(*this);
     }
 }
 

@@ -3,6 +3,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -94,8 +99,18 @@ void record_stamp(NoteFacts& f, const Note& n) {
     f.frontmatter_size = n.frontmatter.size();
 }
 
+// The folder part of a note's key: what the folder counts read.
+std::optional<std::string_view> folder_part(const std::optional<std::string>& key) {
+    if (!key) return std::nullopt;
+    const std::size_t slash = key->rfind('/');
+    return slash == std::string::npos ? std::string_view() : std::string_view(*key).substr(0, slash);
+}
+
 struct Change {
-    bool any = false, tree = false, date = false;
+    bool any = false;     // anything the lists read
+    bool members = false; // what membership and order read
+    bool counts = false;  // what the counts and the folder counts read
+    bool tags = false;    // what the tag tree reads
 };
 
 Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t hash) {
@@ -115,27 +130,52 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     f.modified_date = local_date_of(n.modified);
     f.folder_key = relative_key(n.path, root);
     Change c;
-    c.tree = old.path_text != f.path_text || old.in_trash != f.in_trash || old.title != f.title ||
-             old.tags != f.tags || old.pinned != f.pinned || old.archived != f.archived ||
-             old.open_task != f.open_task || old.folder_key != f.folder_key;
-    c.date = !(old.modified_date == f.modified_date);
-    c.any = c.tree || c.date || old.modified != f.modified || old.created != f.created ||
-            old.lower_body != f.lower_body || old.content_hash != f.content_hash;
+    c.tags = old.tags != f.tags || old.in_trash != f.in_trash || old.archived != f.archived;
+    c.counts = c.tags || old.pinned != f.pinned || old.open_task != f.open_task ||
+               folder_part(old.folder_key) != folder_part(f.folder_key) ||
+               !(old.modified_date == f.modified_date);
+    c.members = c.counts || old.folder_key != f.folder_key || old.modified != f.modified || old.created != f.created ||
+                old.lower_title != f.lower_title;
+    c.any = c.members || old.path_text != f.path_text || old.title != f.title || old.modified != f.modified ||
+            old.created != f.created || old.lower_body != f.lower_body || old.content_hash != f.content_hash;
     return c;
 }
 
 
+// Finds the needle by its first and last byte, sixteen places at a time.
 bool contains(std::string_view hay, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (needle.size() > hay.size()) return false;
-    return ::memmem(hay.data(), hay.size(), needle.data(), needle.size()) != nullptr;
+    const std::size_t m = needle.size(), n = hay.size();
+    if (m == 0) return true;
+    if (m > n) return false;
+    const char* h = hay.data();
+    const char* nd = needle.data();
+    if (m == 1) return std::memchr(h, nd[0], n) != nullptr;
+    const std::size_t starts = n - m + 1;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(nd[0]), last = _mm_set1_epi8(nd[m - 1]);
+    for (; i + 16 <= starts; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(h + i + bit + 1, nd + 1, m - 2) == 0) return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < starts; ++i)
+        if (h[i] == nd[0] && h[i + m - 1] == nd[m - 1] && std::memcmp(h + i + 1, nd + 1, m - 2) == 0) return true;
+    return false;
 }
 
-bool passes_search(const NoteFacts& f, const std::string& query) {
-    if (query.empty()) return true;
-    if (contains(f.lower_title, query) || contains(f.lower_body, query)) return true;
+bool passes_search(const NoteFacts& f, const std::string& q) {
+    if (q.empty()) return true;
+    if (contains(f.lower_title, q) || contains(f.lower_body, q)) return true;
     for (const std::string& t : f.lower_tags)
-        if (contains(t, query)) return true;
+        if (contains(t, q)) return true;
     return false;
 }
 
@@ -161,12 +201,12 @@ std::string folder_key_of(const std::string& folder_text) {
     return key;
 }
 
-bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today, const std::string& folder_key,
-            const std::string& query) {
+// Membership of the list, before the search.
+bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today, const std::string& folder_key) {
     using K = ListSelection::Kind;
-    if (sel.kind == K::Trash) return f.in_trash && passes_search(f, query);
+    if (sel.kind == K::Trash) return f.in_trash;
     if (f.in_trash) return false;
-    if (sel.kind == K::Archive) return f.archived && passes_search(f, query);
+    if (sel.kind == K::Archive) return f.archived;
     if (f.archived) return false;
     bool in = false;
     switch (sel.kind) {
@@ -179,12 +219,197 @@ bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today
         case K::Folder: in = in_folder_key(f.folder_key, folder_key); break;
         default: break;
     }
-    return in && passes_search(f, query);
+    return in;
+}
+
+// The bits of the body filters: one of 4096 for the three bytes, one of 4096
+// for the five bytes that end with the byte last shifted into v.
+inline unsigned gram3_of(std::uint64_t v) {
+    return static_cast<unsigned>(((v & 0xFFFFFFull) * 0x9E3779B97F4A7C15ull) >> 52);
+}
+inline unsigned gram5_of(std::uint64_t v) {
+    return static_cast<unsigned>(((v & 0xFFFFFFFFFFull) * 0xC2B2AE3D27D4EB4Full) >> 52);
+}
+inline std::uint64_t shift_in(std::uint64_t v, char c) { return (v << 8) | static_cast<unsigned char>(c); }
+
+unsigned gram3_bit(const char* p) { return gram3_of(shift_in(shift_in(shift_in(0, p[0]), p[1]), p[2])); }
+unsigned gram5_bit(const char* p) {
+    std::uint64_t v = 0;
+    for (int k = 0; k < 5; ++k) v = shift_in(v, p[k]);
+    return gram5_of(v);
+}
+
+void collect_grams(GramBits& g3, GramBits& g5, std::string_view text) {
+    g3.fill(0);
+    g5.fill(0);
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        v = shift_in(v, text[i]);
+        if (i >= 2) {
+            const unsigned b = gram3_of(v);
+            g3[b >> 6] |= std::uint64_t{1} << (b & 63);
+        }
+        if (i >= 4) {
+            const unsigned c = gram5_of(v);
+            g5[c >> 6] |= std::uint64_t{1} << (c & 63);
+        }
+    }
+}
+
+void set_short_text(SearchIndex& si, std::size_t i, const NoteFacts& f) {
+    const std::size_t at = si.short_texts.size();
+    si.short_texts += f.lower_title;
+    for (const std::string& t : f.lower_tags) {
+        si.short_texts += '\0';
+        si.short_texts += t;
+    }
+    si.short_spans[i] = {at, si.short_texts.size() - at};
+}
+
+// Sets or clears note i's bits in the rows where `before` and `after` differ.
+void flip_rows(std::vector<std::uint64_t>& rows, std::size_t words, std::size_t i, const GramBits& before,
+               const GramBits& after) {
+    for (std::size_t w = 0; w < 64; ++w)
+        for (std::uint64_t diff = before[w] ^ after[w]; diff; diff &= diff - 1) {
+            const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(diff));
+            rows[b * words + i / 64] ^= std::uint64_t{1} << (i % 64);
+        }
+}
+
+// Brings the search's view up to date with the facts.
+void update_search_index(ListIndex& ix) {
+    SearchIndex& si = ix.search;
+    const std::size_t n = ix.facts.size();
+    if (si.built_rev == ix.revision && si.notes == n && !ix.search_rebuild && ix.search_changed.empty()) return;
+    const auto append_body = [&si](std::size_t i, const std::string& text) {
+        si.body_spans[i] = {si.bodies.size(), text.size()};
+        si.bodies += text;
+    };
+    if (ix.search_rebuild || si.notes != n) {
+        si.notes = n;
+        si.words = (n + 63) / 64;
+        si.bodies.clear();
+        si.body_spans.assign(n, {0, 0});
+        si.live_body_bytes = 0;
+        for (std::size_t i = 0; i < n; ++i) si.live_body_bytes += ix.facts[i].lower_body.size();
+        si.bodies.reserve(si.live_body_bytes);
+        for (std::size_t i = 0; i < n; ++i) append_body(i, ix.facts[i].lower_body);
+        si.grams3.resize(n);
+        si.grams5.resize(n);
+        for (std::size_t i = 0; i < n; ++i) collect_grams(si.grams3[i], si.grams5[i], ix.facts[i].lower_body);
+        // Word by word of the notes' bits, so the rows written stay few at a time.
+        const auto fill = [&](std::vector<std::uint64_t>& rows, const std::vector<GramBits>& grams) {
+            rows.assign(kGramBits * si.words, 0);
+            for (std::size_t w = 0; w < 64; ++w)
+                for (std::size_t i = 0; i < n; ++i)
+                    for (std::uint64_t bits = grams[i][w]; bits; bits &= bits - 1) {
+                        const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                        rows[b * si.words + i / 64] |= std::uint64_t{1} << (i % 64);
+                    }
+        };
+        fill(si.rows3, si.grams3);
+        fill(si.rows5, si.grams5);
+    } else {
+        for (std::size_t i : ix.search_changed) {
+            if (i >= n) continue;
+            const std::string& body = ix.facts[i].lower_body;
+            GramBits g3, g5;
+            collect_grams(g3, g5, body);
+            flip_rows(si.rows3, si.words, i, si.grams3[i], g3);
+            flip_rows(si.rows5, si.words, i, si.grams5[i], g5);
+            si.grams3[i] = g3;
+            si.grams5[i] = g5;
+            si.live_body_bytes += body.size();
+            si.live_body_bytes -= si.body_spans[i].second;
+            append_body(i, body);
+        }
+        if (si.bodies.size() > 2 * si.live_body_bytes + (std::size_t{1} << 20)) {
+            std::string packed;
+            packed.reserve(si.live_body_bytes);
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto [at, len] = si.body_spans[i];
+                si.body_spans[i].first = packed.size();
+                packed.append(si.bodies, at, len);
+            }
+            si.bodies = std::move(packed);
+        }
+    }
+    ix.search_rebuild = false;
+    ix.search_changed.clear();
+    si.short_texts.clear();
+    si.short_spans.assign(n, {0, 0});
+    for (std::size_t i = 0; i < n; ++i) set_short_text(si, i, ix.facts[i]);
+    si.built_rev = ix.revision;
+}
+
+// The filter rows of every three- and five-byte sequence of the query.
+void and_rows(std::vector<std::uint64_t>& maybe, const std::vector<std::uint64_t>& rows, std::size_t words,
+              const std::string& q, std::size_t width, unsigned (*bit)(const char*)) {
+    std::vector<unsigned> seen;
+    for (std::size_t k = 0; k + width <= q.size(); ++k) {
+        const unsigned b = bit(q.data() + k);
+        if (std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+        seen.push_back(b);
+        const std::uint64_t* row = &rows[b * words];
+        for (std::size_t w = 0; w < words; ++w) maybe[w] &= row[w];
+    }
+}
+
+// The notes of `from` that pass the search, in the same order.
+std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<std::size_t>& from, const std::string& query) {
+    std::vector<std::size_t> out;
+    out.reserve(from.size());
+    // The texts joined by NUL can stand in for the title and the tags only
+    // for a query without NUL: no match can then run across two of them.
+    if (query.find('\0') != std::string::npos) {
+        for (std::size_t i : from)
+            if (passes_search(ix.facts[i], query)) out.push_back(i);
+        return out;
+    }
+    update_search_index(ix);
+    const SearchIndex& si = ix.search;
+    // The notes whose body may hold the query: every one of its sequences
+    // is among the body's (a filter that never leaves out a body holding it).
+    std::vector<std::uint64_t> wanted(si.words, 0), maybe, found(si.words, 0);
+    for (std::size_t i : from) wanted[i / 64] |= std::uint64_t{1} << (i % 64);
+    maybe = wanted;
+    and_rows(maybe, si.rows3, si.words, query, 3, gram3_bit);
+    and_rows(maybe, si.rows5, si.words, query, 5, gram5_bit);
+    // Titles and tags first; then the bodies left, in the order they lie in
+    // memory, each fetched a few notes ahead.
+    const std::string_view shorts(si.short_texts), bodies(si.bodies);
+    std::vector<std::size_t> scan;
+    for (std::size_t w = 0; w < si.words; ++w)
+        for (std::uint64_t bits = wanted[w]; bits; bits &= bits - 1) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+            const auto [at, len] = si.short_spans[i];
+            if (contains(shorts.substr(at, len), query))
+                found[w] |= std::uint64_t{1} << (i % 64);
+            else if (maybe[w] >> (i % 64) & 1)
+                scan.push_back(i);
+        }
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < scan.size(); ++k) {
+        if (k + kAhead < scan.size()) {
+            const char* next = si.bodies.data() + si.body_spans[scan[k + kAhead]].first;
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        const std::size_t i = scan[k];
+        const auto [at, len] = si.body_spans[i];
+        if (contains(bodies.substr(at, len), query)) found[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+    for (std::size_t i : from)
+        if (found[i / 64] >> (i % 64) & 1) out.push_back(i);
+    return out;
 }
 
 }  // namespace
 
 void note_facts_may_have_changed(App& app) { ++app.notes_epoch; }
+void note_path_changed(App& app, std::size_t index) {
+    if (app.list_index) app.list_index->renamed.push_back(index);
+}
 
 ListIndex& refresh_list_index(const App& app) {
     if (!app.list_index) app.list_index = std::make_shared<ListIndex>();
@@ -192,8 +417,11 @@ ListIndex& refresh_list_index(const App& app) {
     if (!app.vault) {
         if (!ix.facts.empty()) {
             ix.facts.clear();
+            ix.search_rebuild = true;
             ++ix.revision;
-            ++ix.tree_revision;
+            ++ix.members_revision;
+            ++ix.counts_revision;
+            ++ix.tags_revision;
         }
         return ix;
     }
@@ -203,21 +431,35 @@ ListIndex& refresh_list_index(const App& app) {
     const ImGuiContext* ctx = ImGui::GetCurrentContext();
     const bool in_frame = ctx && ctx->WithinFrameScope;
     if (in_frame && ix.refreshed_frame == ctx->FrameCount && ix.seen_epoch == app.notes_epoch &&
-        ix.facts.size() == notes.size() && ix.root.native() == v.root.native())
+        ix.renamed.empty() && ix.facts.size() == notes.size() &&
+        ix.root.native() == v.root.native())
         return ix;
     ix.refreshed_frame = in_frame ? ctx->FrameCount : -1;
-    bool changed = false, tree = false;
+    bool changed = false, members = false, counts = false, tags = false;
     if (ix.root.native() != v.root.native()) {
         ix.root = v.root;
         ix.facts.clear();
-        changed = tree = true;
+        ix.search_rebuild = true;
+        changed = members = counts = tags = true;
     }
-    // Notes that moved to another index take their facts along.
     const bool verify = ix.seen_epoch != app.notes_epoch;
+    const bool exact_paths = verify;
     ix.seen_epoch = app.notes_epoch;
-    bool aligned = ix.facts.size() == notes.size();
-    for (std::size_t i = 0; aligned && i < notes.size(); ++i) aligned = same_path_text(ix.facts[i], notes[i], verify);
-    if (!aligned) {
+    std::vector<bool> renamed;
+    if (!ix.renamed.empty()) {
+        renamed.assign(notes.size(), false);
+        for (std::size_t i : ix.renamed)
+            if (i < notes.size()) renamed[i] = true;
+        ix.renamed.clear();
+    }
+    const auto was_renamed = [&renamed](std::size_t i) { return !renamed.empty() && renamed[i]; };
+    // Notes that moved to another index take their facts along. A few paths
+    // changed in place (renames) are simply derived again where they are.
+    std::size_t misplaced = 0;
+    const bool same_count = ix.facts.size() == notes.size();
+    for (std::size_t i = 0; same_count && i < notes.size() && misplaced <= 16; ++i)
+        if (was_renamed(i) || !same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
+    if (!same_count || misplaced > 16) {
         std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
         by_path.reserve(ix.facts.size());
         for (NoteFacts& f : ix.facts) by_path[f.path_text].push_back(std::move(f));
@@ -230,13 +472,14 @@ ListIndex& refresh_list_index(const App& app) {
             }
         }
         ix.facts = std::move(next);
-        changed = tree = true;
+        ix.search_rebuild = true;
+        changed = members = counts = tags = true;
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Note& n = notes[i];
         NoteFacts& f = ix.facts[i];
         const bool fresh = f.path_text.empty();
-        bool redo = fresh || !same_path_text(f, n, verify) || !stamp_matches(f, n) || n.dirty;
+        bool redo = fresh || was_renamed(i) || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n) || n.dirty;
         std::size_t hash = f.content_hash;
         if (redo || verify) {
             hash = content_hash_of(n);
@@ -244,18 +487,26 @@ ListIndex& refresh_list_index(const App& app) {
         }
         if (!redo) continue;
         const Change c = derive(f, n, v.root, hash);
+        if (!ix.search_rebuild) {
+            ix.search_changed.push_back(i);
+            if (ix.search_changed.size() > 256) ix.search_rebuild = true;
+        }
         if (fresh || c.any) changed = true;
-        if (fresh || c.tree || c.date) tree = true;
+        if (fresh || c.members) members = true;
+        if (fresh || c.counts) counts = true;
+        if (fresh || c.tags) tags = true;
     }
     if (changed) ++ix.revision;
-    if (tree) ++ix.tree_revision;
+    if (members) ++ix.members_revision;
+    if (counts) ++ix.counts_revision;
+    if (tags) ++ix.tags_revision;
     return ix;
 }
 
 const ListCounts& list_counts(const App& app, const LocalDate& today) {
     ListIndex& ix = refresh_list_index(app);
-    if (ix.counts_rev == ix.tree_revision && ix.counts_day == today) return ix.counts;
-    ix.counts_rev = ix.tree_revision;
+    if (ix.counts_rev == ix.counts_revision && ix.counts_day == today) return ix.counts;
+    ix.counts_rev = ix.counts_revision;
     ix.counts_day = today;
     ListCounts c;
     ix.folder_counts.clear();
@@ -297,8 +548,8 @@ std::size_t folder_count_lookup(const ListIndex& ix, const std::string& folder) 
 
 const std::vector<TagNode>& cached_tag_tree(const App& app) {
     ListIndex& ix = refresh_list_index(app);
-    if (ix.tags_rev != ix.tree_revision) {
-        ix.tags_rev = ix.tree_revision;
+    if (ix.tags_rev != ix.tags_revision) {
+        ix.tags_rev = ix.tags_revision;
         ix.tag_tree = app.vault ? app.vault->tag_tree() : std::vector<TagNode>{};
     }
     return ix.tag_tree;
@@ -323,52 +574,74 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
     ListIndex& ix = refresh_list_index(app);
     if (!app.vault) {
         ix.visible.clear();
+        ix.members.clear();
         ix.visible_rev = ~0ull;
         return ix.visible;
     }
     const LocalDate today = local_date_of(Clock::now());
     const std::string query = prepare_query(app.search_query);
     const std::string& sort_by = app.vault->settings.sort_by;
-    if (ix.visible_rev == ix.revision && ix.visible_day == today && ix.visible_selection == app.selection &&
-        ix.visible_query == query && ix.visible_sort == sort_by && ix.visible_rev != ~0ull)
-        return ix.visible;
-    std::vector<std::size_t> out;
-    const std::string folder_key =
-        app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
-    for (std::size_t i = 0; i < ix.facts.size(); ++i)
-        if (member(app.selection, ix.facts[i], today, folder_key, query)) out.push_back(i);
-    // Sort keys side by side, so the sort touches no note.
+    const bool same_members = ix.visible_rev == ix.members_revision && ix.visible_day == today &&
+                              ix.visible_selection == app.selection && ix.visible_sort == sort_by &&
+                              ix.visible_rev != ~0ull;
+    // The last search result holds while no fact changed at all.
+    const bool same_texts = same_members && ix.visible_text_rev == ix.revision;
+    if (same_texts && ix.visible_query == query) return ix.visible;
     const auto& F = ix.facts;
-    const bool by_title = sort_by == "title";
-    const bool by_created = sort_by == "created";
-    struct Key {
-        bool pinned;
-        TimePoint::rep time;
-        const std::string* title;
-        std::size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(out.size());
-    for (std::size_t i : out)
-        keys.push_back({F[i].pinned, (by_created ? F[i].created : F[i].modified).time_since_epoch().count(),
-                        &F[i].lower_title, i});
-    if (by_title) {
-        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            if (a.pinned != b.pinned) return a.pinned;
-            return *a.title < *b.title;
-        });
-    } else {
-        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            if (a.pinned != b.pinned) return a.pinned;
-            return a.time > b.time;
-        });
+    if (!same_members) {
+        // The members in display order: filtering this list keeps its order,
+        // so a new search needs no sort.
+        std::vector<std::size_t> out;
+        const std::string folder_key =
+            app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
+        for (std::size_t i = 0; i < F.size(); ++i)
+            if (member(app.selection, F[i], today, folder_key)) out.push_back(i);
+        // Sort keys side by side, so the sort touches no note.
+        const bool by_title = sort_by == "title";
+        const bool by_created = sort_by == "created";
+        struct Key {
+            bool pinned;
+            TimePoint::rep time;
+            const std::string* title;
+            std::size_t index;
+        };
+        std::vector<Key> keys;
+        keys.reserve(out.size());
+        for (std::size_t i : out)
+            keys.push_back({F[i].pinned, (by_created ? F[i].created : F[i].modified).time_since_epoch().count(),
+                            &F[i].lower_title, i});
+        if (by_title) {
+            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                if (a.pinned != b.pinned) return a.pinned;
+                return *a.title < *b.title;
+            });
+        } else {
+            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                if (a.pinned != b.pinned) return a.pinned;
+                return a.time > b.time;
+            });
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
+        ix.members = std::move(out);
+        ix.visible_rev = ix.members_revision;
+        ix.visible_day = today;
+        ix.visible_selection = app.selection;
+        ix.visible_sort = sort_by;
+        ix.visible_query.clear();
+        ix.visible = ix.members;
     }
-    for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
-    ix.visible_rev = ix.revision;
-    ix.visible_day = today;
-    ix.visible_selection = app.selection;
+    if (query.empty()) {
+        ix.visible_query.clear();
+        ix.visible_text_rev = ix.revision;
+        if (ix.visible != ix.members) ix.visible = ix.members;
+        return ix.visible;
+    }
+    // A query that contains the last one finds only notes the last one found.
+    const bool narrower = same_texts && !ix.visible_query.empty() && query.find(ix.visible_query) != std::string::npos;
+    const std::vector<std::size_t>& from = narrower ? ix.visible : ix.members;
+    std::vector<std::size_t> out = search_notes(ix, from, query);
     ix.visible_query = query;
-    ix.visible_sort = sort_by;
+    ix.visible_text_rev = ix.revision;
     ix.visible = std::move(out);
     return ix.visible;
 }

@@ -6,14 +6,21 @@
 // path, trash flag, file times, unsaved state, edit stamp, body length or body
 // buffer, or number of properties differ from what was recorded; unsaved notes
 // are derived again every frame; and after anything that may have changed notes
-// behind these signs (commands, renames, rescans, dialogs:
-// `note_facts_may_have_changed`) paths are compared by their text and the
-// frontmatter of every note is hashed and compared as well.
+// behind these signs (commands other than choosing a list or a note, rescans,
+// dialogs: `note_facts_may_have_changed`) paths are compared by their text and
+// the frontmatter of every note is hashed and compared as well. A note renamed
+// in place (`note_path_changed`) is derived again by itself.
 //
-// The views built from the facts (counts, tag tree, folder counts, the visible
-// list) are rebuilt only when a fact, the day, the selection, the search or the
-// order changed. The results are exactly those of the plain definitions in
-// lists.hpp.
+// The views built from the facts are rebuilt only when what they read changed:
+// the counts and folder counts (flags, tags, folders, the day), the tag tree
+// (tags of active notes), the members of the selected list in display order
+// (those and titles, times and places, the selection, the order), and the
+// search result (any fact, or the query). A search filters the kept members;
+// a query that contains the last one filters the last result. Bodies are
+// passed over by a filter of their three- and five-byte sequences, which never
+// leaves out a body that holds the query. The results are exactly those of the
+// plain definitions in lists.hpp.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -71,13 +78,40 @@ struct ListCounts {
     bool operator==(const ListCounts&) const = default;
 };
 
+// Which three- and five-byte sequences occur in a lower-cased body, each
+// hashed to one of 4096 bits: a body without every sequence of a query
+// cannot contain it.
+using GramBits = std::array<std::uint64_t, 64>;
+constexpr std::size_t kGramBits = 4096;
+
+// The search's view of the facts: for each sequence bit, one row of bits
+// over the notes whose bodies have it; the lower-cased titles and tags side
+// by side, each note's texts joined by NUL.
+struct SearchIndex {
+    std::uint64_t built_rev = ~0ull;  // ListIndex::revision when brought up to date
+    std::size_t notes = 0, words = 0;   // words per row
+    std::vector<std::uint64_t> rows3, rows5;  // kGramBits rows of `words` words
+    std::vector<GramBits> grams3, grams5;     // what the rows hold, by note
+    std::string short_texts;
+    std::vector<std::pair<std::size_t, std::size_t>> short_spans;  // by note
+    // The lower-cased bodies one after the other, so a search reads memory
+    // in one sweep; a body derived again is appended, the old text left as
+    // garbage until the texts are laid out anew.
+    std::string bodies;
+    std::vector<std::pair<std::size_t, std::size_t>> body_spans;  // by note
+    std::size_t live_body_bytes = 0;
+};
+
 struct ListIndex {
     std::vector<NoteFacts> facts;  // by note index
     fs::path root;
     std::uint64_t seen_epoch = 0;
+    std::vector<std::size_t> renamed;  // notes whose path changed in place
     int refreshed_frame = -1;  // the frame of the last refresh, while inside it
     std::uint64_t revision = 0;       // raised when a fact changed
-    std::uint64_t tree_revision = 0;  // raised when tags, titles, flags or places changed
+    std::uint64_t members_revision = 0;  // raised when what membership or order read changed
+    std::uint64_t counts_revision = 0;  // raised when a fact the counts read changed
+    std::uint64_t tags_revision = 0;    // raised when the tags of an active note changed
 
     // Cached views and what they were built from.
     std::uint64_t counts_rev = ~0ull;
@@ -86,11 +120,19 @@ struct ListIndex {
     std::map<std::string, std::size_t> folder_counts;  // folder key → active notes in it or below
     std::uint64_t tags_rev = ~0ull;
     std::vector<TagNode> tag_tree;
-    std::uint64_t visible_rev = ~0ull;
+    std::uint64_t visible_rev = ~0ull;       // members_revision of `members`
+    std::uint64_t visible_text_rev = ~0ull;  // revision of `visible`
     LocalDate visible_day;
     ListSelection visible_selection;
     std::string visible_query, visible_sort;
     std::vector<std::size_t> visible;
+    // The members of the list before the search, in display order, for the
+    // same key as `visible`.
+    std::vector<std::size_t> members;
+    SearchIndex search;
+    bool search_rebuild = true;               // every note moved or changed
+    std::vector<std::size_t> search_changed;  // notes derived again since
+
     std::uint64_t row_layout_key = 0;
     std::uint64_t folders_rev = ~0ull;
     std::vector<std::string> folders_source;
@@ -99,6 +141,8 @@ struct ListIndex {
 
 // Something may have changed notes in a way the cheap signs do not show.
 void note_facts_may_have_changed(App& app);
+// The path of note `index` changed in place (a rename), nothing else.
+void note_path_changed(App& app, std::size_t index);
 
 // Brings the facts up to date with the vault's notes (call once per frame or
 // before reading the views; cheap when nothing changed).

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -216,17 +217,64 @@ fs::path path_from_utf8(std::string_view s) { return fs::path(std::string(s)); }
 std::string path_to_utf8(const fs::path& p) { return p.string(); }
 
 namespace {
-std::vector<std::string> comparable_parts(const fs::path& p) {
-    std::vector<std::string> parts;
-    for (const auto& c : p) {
-        const std::string s = c.string();
-        if (s.empty() || s == ".") continue;
-        parts.push_back(s);
+
+// The components of a path as its iteration yields them, empty and "." ones
+// left out, taken from the back: the root "/" of an absolute path is left to
+// the caller.
+struct BackwardComponents {
+    std::string_view text;
+    std::size_t end;
+
+    // The next component towards the front, empty when none is left.
+    std::string_view next() {
+        while (end > 0) {
+            while (end > 0 && text[end - 1] == '/') --end;
+            std::size_t start = end;
+            while (start > 0 && text[start - 1] != '/') --start;
+            const std::string_view part = text.substr(start, end - start);
+            end = start;
+            if (!part.empty() && part != ".") return part;
+        }
+        return {};
     }
-    return parts;
+};
+
+// The root component: a path made only of slashes is one component of its
+// own (so "/" and "//" differ); any other absolute path starts with "/".
+std::string_view root_of(std::string_view s) {
+    if (s.empty() || s.front() != '/') return {};
+    if (s.find_first_not_of('/') == std::string_view::npos) return s;
+    return s.substr(0, 1);
 }
+
 }  // namespace
 
-bool same_path(const fs::path& a, const fs::path& b) { return comparable_parts(a) == comparable_parts(b); }
+// Compares without building the component lists: this runs for every note on
+// every lookup by path, and two different note paths mostly differ in their
+// file names, which are compared first.
+bool same_path(const fs::path& a, const fs::path& b) {
+    const std::string_view x = a.native(), y = b.native();
+    if (x == y) return true;
+    if (root_of(x) != root_of(y)) return false;
+    BackwardComponents bx{x, x.size()}, by{y, y.size()};
+    for (;;) {
+        const std::string_view cx = bx.next(), cy = by.next();
+        if (cx != cy) return false;
+        if (cx.empty()) return true;
+    }
+}
+
+std::string same_path_key(const fs::path& p) {
+    const std::string_view x = p.native();
+    std::vector<std::string_view> parts;
+    BackwardComponents walk{x, x.size()};
+    for (std::string_view c = walk.next(); !c.empty(); c = walk.next()) parts.push_back(c);
+    std::string key(root_of(x));
+    for (std::size_t k = parts.size(); k-- > 0;) {
+        key += parts[k];
+        if (k) key += '/';
+    }
+    return key;
+}
 
 }  // namespace qv

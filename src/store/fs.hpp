@@ -52,5 +52,7 @@ std::string path_to_utf8(const fs::path& p);
 
 // Component-wise equality; a trailing separator and "." components are ignored.
 bool same_path(const fs::path& a, const fs::path& b);
+// A text that two paths share exactly when same_path holds for them.
+std::string same_path_key(const fs::path& p);
 
 }  // namespace qv

@@ -93,6 +93,49 @@ TEST(AppTimers, SavesAfterOneSecondAndRenamesAfterFive) {
     EXPECT_TRUE(same_path(*app.selected_note_path, renamed));
 }
 
+// Looking a note up by its path gives the first note with that path, compared
+// component by component, through renames, spellings of the same path, notes
+// added and removed, and two notes that name one file.
+TEST(AppLookup, NoteIndexIsTheFirstNoteWithThePath) {
+    AppFixture f;
+    for (const char* name : {"a", "b", "c", "d"}) f.write_note(std::string("Notizen/") + name + ".md", "# T " + std::string(name) + "\n");
+    App& app = f.start();
+    const auto plain = [&](const std::filesystem::path& p) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < app.vault->notes.size(); ++i)
+            if (same_path(app.vault->notes[i].path, p)) return i;
+        return std::nullopt;
+    };
+    const auto check = [&] {
+        std::vector<std::filesystem::path> asked;
+        for (const Note& n : app.vault->notes) {
+            asked.push_back(n.path);
+            asked.push_back(n.path.parent_path() / "." / n.path.filename());
+            asked.push_back(n.path.native() + "/");
+        }
+        asked.push_back(f.vault_root() / "Notizen" / "a.md");
+        asked.push_back(f.vault_root() / "Notizen" / "fehlt.md");
+        for (const auto& p : asked) EXPECT_EQ(app.note_index(p), plain(p)) << p;
+    };
+    check();
+    // Renamed after its title when left.
+    const std::size_t i = *app.note_index(app.vault->notes[1].path);
+    app.vault->notes[i].body = "# Ganz neu\n";
+    app.vault->notes[i].dirty = true;
+    app.save_note(i);
+    EXPECT_EQ(app.vault->notes[i].path.filename(), "Ganz neu.md");
+    check();
+    // The same file twice: the first one is found, also once the first is gone.
+    app.vault->notes.push_back(app.vault->notes[2]);
+    check();
+    EXPECT_EQ(app.note_index(app.vault->notes[2].path), std::optional<std::size_t>(2));
+    app.vault->notes.erase(app.vault->notes.begin() + 2);
+    check();
+    EXPECT_EQ(app.note_index(app.vault->notes.back().path), std::optional<std::size_t>(app.vault->notes.size() - 1));
+    // A path changed behind every sign.
+    app.vault->notes[0].path = app.vault->notes[0].path.parent_path() / "x.md";
+    check();
+}
+
 TEST(AppTimers, CleanViewKeyAndToast) {
     AppFixture f;
     f.write_note("Notizen/a.md", "# Alpha\n");

@@ -178,6 +178,75 @@ TEST(Lists, CachedListEqualsThePlainDefinition) {
     check_all();
 }
 
+// Searches as they are typed, narrowed and widened, with bodies edited and
+// paths renamed in between, give exactly the plain definition: the kept
+// members, the narrowing from the last query and the sequence filter of the
+// bodies never drop or add a note.
+TEST(Lists, CachedSearchEqualsThePlainDefinition) {
+    ListsFixture f;
+    std::mt19937 rng(11);
+    const char* words[] = {"kapitel", "garten", "Budget", "Äpfel", "straße", "zz", "notiz", "ab", "c"};
+    const char* tags[] = {"projekt/Buch", "privat", "gar", "ten", "Äpfel"};
+    for (int i = 0; i < 80; ++i) {
+        std::string fm = "---\n";
+        if (rng() % 3) fm += std::string("tags: [") + tags[rng() % 5] + ", " + tags[rng() % 5] + "]\n";
+        if (rng() % 6 == 0) fm += "pinned: yes\n";
+        fm += "---\n";
+        std::string body = std::string("# ") + words[rng() % 9] + " " + words[rng() % 9] + "\n";
+        for (int w = 0, n = static_cast<int>(rng() % 40); w < n; ++w) body += std::string(words[rng() % 9]) + (rng() % 5 ? " " : "");
+        f.write((rng() % 2 ? "Notizen/" : "Rezepte/") + std::string("n") + std::to_string(i) + ".md", fm + body + "\n",
+                static_cast<int>(rng() % 3));
+    }
+    // A title ending and a tag starting with the two halves of a query.
+    f.write("Notizen/grenze.md", "---\ntags: [ten]\n---\n# Im gar\n");
+    f.start();
+    App& app = f.app();
+    const auto check = [&](const std::string& q) {
+        app.search_query = q;
+        ASSERT_EQ(visible_notes(app), reference_visible(app)) << '"' << q << '"' << " in " << list_title(app.selection);
+    };
+    const std::string typed[] = {"garten budget", "kapitelnotiz", "äpfel", "STRASSE", "straße", "zzz", "gar\nten",
+                                 "garten", " c ", "budgetä"};
+    for (const ListSelection& s : {ListSelection::all_notes(), ListSelection::tag("projekt"), ListSelection::folder("Rezepte")}) {
+        app.selection = s;
+        for (const std::string& word : typed) {
+            // Typed one byte at a time, then taken back.
+            for (std::size_t k = 0; k <= word.size(); ++k) check(word.substr(0, k));
+            for (std::size_t k = word.size(); k-- > 0;) check(word.substr(0, k));
+        }
+        check("garten");
+        check("ten");  // wider than the last query
+        check("gar");
+    }
+    app.selection = ListSelection::all_notes();
+    check("garten");
+    // A body edited while the search stands, then edited back.
+    Note& n = app.vault->notes[4];
+    const std::string kept = n.body;
+    n.body += "\nneuer gartenzaun\n";
+    n.dirty = true;
+    check("gartenz");
+    check("gartenza");
+    n.body = kept;
+    check("gartenza");
+    check("garten");
+    // Saved, and another note's file renamed in place.
+    ASSERT_TRUE(n.save());
+    const std::filesystem::path old_path = app.vault->notes[7].path;
+    app.save_note(7);
+    check("gartenza");
+    check("notiz");
+    // A query with NUL looks at the title and the tags one by one.
+    check(std::string("gar\0ten", 7));
+    // Notes removed and added shift every index.
+    app.vault->notes.erase(app.vault->notes.begin() + 2);
+    check("notiz");
+    check("notiz ");
+    note_facts_may_have_changed(app);
+    check("kapitel");
+    (void)old_path;
+}
+
 TEST(Lists, TitlesOfTheLists) {
     const std::pair<ListSelection, std::string> cases[] = {
         {ListSelection::all_notes(), "Notizen"},        {ListSelection::of(K::Untagged), "Ohne Tags"},

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "store/fs.hpp"
 #include "store/text.hpp"
 #include "store/timefmt.hpp"
@@ -105,6 +108,30 @@ TEST(Paths, ConfigFolderAndEquality) {
     EXPECT_EQ(*config_folder(), fs::path("/home/u/.config/QuorvelWriter"));
     EXPECT_TRUE(same_path("/a/b/", "/a/./b"));
     EXPECT_FALSE(same_path("/a/b", "a/b"));
+}
+
+// Path equality is component by component, as the path's own iteration
+// yields the components, empty and "." ones left out.
+TEST(Paths, EqualityMatchesComponentComparison) {
+    const auto by_components = [](const fs::path& a, const fs::path& b) {
+        const auto parts = [](const fs::path& p) {
+            std::vector<std::string> out;
+            for (const auto& c : p)
+                if (!c.empty() && c != ".") out.push_back(c.native());
+            return out;
+        };
+        return parts(a) == parts(b);
+    };
+    const char* paths[] = {"",       ".",        "/",         "//",          "///",       "/.",      "/./",
+                           "a",      "a/",       "a/.",       "./a",         "a//b",      "a/b",     "a/./b",
+                           "/a",     "//a",      "/a/",       "/a/b",        "/a//b/",    "/a/b/.",  "/a/./b",
+                           "/a/../b", "/b",      "a/..",      "..",          "/..",       "/a/b/c",  "/a/bc",
+                           "/ab/c",  "/v/f1/note.md", "/v/f2/note.md", "/v/f1/other.md", "/v//f1/./note.md"};
+    for (const char* a : paths)
+        for (const char* b : paths) {
+            EXPECT_EQ(same_path(a, b), by_components(a, b)) << '"' << a << "\" vs \"" << b << '"';
+            EXPECT_EQ(same_path_key(a) == same_path_key(b), by_components(a, b)) << '"' << a << "\" vs \"" << b << '"';
+        }
 }
 
 TEST(Time, GermanMonths) {
