@@ -32,6 +32,8 @@ xdotool windowfocus --sync "$id" 2>/dev/null || true
 xdotool mousemove --window "$id" 1000 81 click 1
 sleep 1.5
 xdotool key --clearmodifiers ctrl+End
+sleep 0.5
+xdotool key --clearmodifiers ctrl+End  # idempotent; a loaded machine may still be settling the click
 sleep 1.5
 xdotool type --delay 30 "Hallo Welt"
 sleep 0.4
