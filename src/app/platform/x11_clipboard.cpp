@@ -31,13 +31,15 @@ struct Connection {
     Atom atom(const char* name) const { return XInternAtom(display, name, False); }
 };
 
-// Waits for an event that `match` accepts; false when the deadline passes.
+// Waits for an event that `match` accepts; false when the deadline passes,
+// also while other events keep arriving.
 template <class Match>
 bool wait_for(Display* d, Clock::time_point deadline, Match match, XEvent& out) {
     for (;;) {
         while (XPending(d) > 0) {
             XNextEvent(d, &out);
             if (match(out)) return true;
+            if (Clock::now() >= deadline) return false;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return false;
@@ -162,6 +164,7 @@ std::optional<ClipboardData> read_clipboard_image_data(const ClipboardReadOption
     XDeleteProperty(c.display, c.window, prop);
     XFlush(c.display);
     for (;;) {
+        if (Clock::now() >= deadline) return std::nullopt;  // an owner that keeps on sending
         XEvent ev;
         if (!wait_for(
                 c.display, deadline,

@@ -170,9 +170,11 @@ protected:
         }();
         (void)once;
     }
+    // Room for a loaded machine: reads that succeed end as soon as they
+    // have the data; the time-out itself is tested with a silent owner.
     ClipboardReadOptions options() const {
         ClipboardReadOptions o;
-        o.timeout = 2000ms;
+        o.timeout = 10s;
         return o;
     }
 };

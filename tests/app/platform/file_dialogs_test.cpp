@@ -3,6 +3,9 @@
 // which GTK cannot fill with characters such as "…" in the C locale.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
+#include <atomic>
 #include <thread>
 
 #include "app/platform/file_dialogs.hpp"
@@ -14,31 +17,54 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Cancels the dialog titled `*title` if it is still up; run by GTK on the
+// test's thread.
+gboolean cancel_dialog(gpointer title) {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+            g_strcmp0(gtk_window_get_title(GTK_WINDOW(w->data)), static_cast<const char*>(title)) == 0)
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+    g_list_free(windows);
+    return G_SOURCE_REMOVE;
+}
+
 // Types into the dialog titled `title` once it shows, on a thread of its own,
 // while the test's thread is blocked in the dialog.
 class User {
 public:
     User(const std::string& title, std::vector<std::string> keys) {
-        thread_ = std::thread([title, keys] {
+        thread_ = std::thread([this, title, keys] {
             const std::string name = "^" + title + "$";
-            std::vector<std::string> argv{"timeout", "20",   "xdotool",     "search", "--sync", "--onlyvisible",
-                                          "--name",  name,   "windowfocus", "--sync", "sleep",  "0.5"};
+            std::vector<std::string> argv{"xdotool", "search", "--sync", "--onlyvisible", "--name", name,
+                                          "windowfocus", "--sync", "sleep", "0.5"};
             argv.insert(argv.end(), keys.begin(), keys.end());
-            test::run_program(argv);
+            test::run_program(argv, std::chrono::seconds(20));
             // Keys that went astray must not leave the test hanging: close
-            // a dialog that is still up (the test then fails on its result).
-            for (int i = 0; i < 12; ++i) {
+            // a dialog that is still up with Escape, and when even that does
+            // not reach it, from inside GTK (the test then fails).
+            for (int i = 0; i < 8; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 if (test::run_program({"xdotool", "search", "--onlyvisible", "--name", name, "windowfocus", "--sync",
-                                       "key", "Escape"}) != 0)
-                    break;
+                                       "key", "Escape"},
+                                      std::chrono::seconds(3)) != 0)
+                    return;
             }
+            if (test::run_program({"xdotool", "search", "--onlyvisible", "--name", name}, std::chrono::seconds(3)) !=
+                0)
+                return;
+            forced_ = true;
+            g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, cancel_dialog, g_strdup(title.c_str()), g_free);
         });
     }
-    ~User() { thread_.join(); }
+    ~User() {
+        thread_.join();
+        EXPECT_FALSE(forced_) << "the dialog did not take the keys and had to be cancelled";
+    }
 
 private:
     std::thread thread_;
+    std::atomic<bool> forced_{false};
 };
 
 bool window_visible(const std::string& title) {

@@ -97,14 +97,30 @@ TEST(FileManager, WithoutXdgOpenTheFailureIsQuiet) {
 // A stand-in file manager on its own connection and thread.
 class FileManagerService {
 public:
-    explicit FileManagerService(const std::string& address) {
+    explicit FileManagerService(const std::string& address)
+        : ctx_(g_main_context_new()), loop_(g_main_loop_new(ctx_, FALSE)), cancel_(g_cancellable_new()) {
         thread_ = std::thread([this, address] { run(address); });
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait_for(lock, 10s, [this] { return ready_; });
     }
     ~FileManagerService() {
-        if (loop_) g_main_loop_quit(loop_);
-        if (thread_.joinable()) thread_.join();
+        // A connection still being made gives up; a loop is quit from
+        // inside, so that a quit sent before it runs is not lost.
+        g_cancellable_cancel(cancel_);
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_, nullptr);
+        g_source_attach(quit, ctx_);
+        g_source_unref(quit);
+        thread_.join();
+        g_object_unref(cancel_);
+        g_main_loop_unref(loop_);
+        g_main_context_unref(ctx_);
     }
     bool ready() {
         std::lock_guard<std::mutex> lock(m_);
@@ -134,13 +150,12 @@ private:
     }
 
     void run(const std::string& address) {
-        GMainContext* ctx = g_main_context_new();
-        g_main_context_push_thread_default(ctx);
+        g_main_context_push_thread_default(ctx_);
         GDBusConnection* conn = g_dbus_connection_new_for_address_sync(
             address.c_str(),
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
+            nullptr, cancel_, nullptr);
         bool owned = false;
         if (conn) {
             static const char* xml =
@@ -156,7 +171,7 @@ private:
             GVariant* r = g_dbus_connection_call_sync(
                 conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
                 g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-                nullptr, nullptr);
+                cancel_, nullptr);
             if (r) {
                 guint32 code = 0;
                 g_variant_get(r, "(u)", &code);
@@ -164,7 +179,6 @@ private:
                 g_variant_unref(r);
             }
         }
-        loop_ = g_main_loop_new(ctx, FALSE);
         {
             std::lock_guard<std::mutex> lock(m_);
             owned_ = owned;
@@ -176,13 +190,13 @@ private:
             g_dbus_connection_close_sync(conn, nullptr, nullptr);
             g_object_unref(conn);
         }
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(ctx);
-        g_main_context_unref(ctx);
+        g_main_context_pop_thread_default(ctx_);
     }
 
+    GMainContext* ctx_;
+    GMainLoop* loop_;
+    GCancellable* cancel_;
     std::thread thread_;
-    GMainLoop* loop_ = nullptr;
     std::mutex m_;
     std::condition_variable cv_;
     bool ready_ = false, owned_ = false;
