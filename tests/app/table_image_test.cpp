@@ -204,3 +204,34 @@ TEST(ImageBlock, TargetsOutsideTheVaultAreNeverLoaded) {
     EXPECT_TRUE(app.image_textures.empty());
     app.textures.install(nullptr);
 }
+
+TEST(ImageBlock, TheContextMenuOfTheNoticeRemovesOnlyTheImageLine) {
+    AppFixture f;
+    const auto path = f.write_note("Notizen/b.md", "Text\n\n![Alt](fehlt%20hier.png)\n\nEnde\n");
+    App& app = f.start();
+    app.fullscreen = true;
+    f.frames(2);
+    std::size_t index = 0;
+    while (!std::holds_alternative<EditorBlock::Image>(app.editor.blocks.at(index).kind)) ++index;
+    const ImGuiID frame_id = text_field_id("img", app.editor.editor_generation, index);
+    const float x = kColumnLeft + 300;
+    const auto y = find_row(f, frame_id, x);
+    ASSERT_TRUE(y);
+    f.ui.input().mouse_button(1, true);
+    f.frame();
+    f.ui.input().mouse_button(1, false);
+    f.frames(2);
+    // The first entry, "Bild aus Notiz entfernen", right below the pointer.
+    bool removed = false;
+    for (float dy = 4; dy < 30 && !removed; dy += 4) {
+        f.ui.click(app, x + 30, *y + dy);
+        f.frames(2);
+        removed = app.vault->notes.at(0).body.find("![Alt]") == std::string::npos;
+    }
+    ASSERT_TRUE(removed);
+    EXPECT_NE(app.vault->notes.at(0).body.find("Text"), std::string::npos);
+    EXPECT_NE(app.vault->notes.at(0).body.find("Ende"), std::string::npos);
+    EXPECT_TRUE(app.vault->notes.at(0).dirty);
+    EXPECT_TRUE(app.actions.empty());
+    (void)path;
+}
