@@ -34,43 +34,6 @@ FrameSizes sizes_for(float font_size) {
     return s;
 }
 
-// Until the table view stands: the cells in a plain grid, read-only.
-void table_block_view(const MarkdownTable& table, std::uint64_t generation, std::size_t index, float width,
-                      const MarkdownStyle& style, const FrameSizes& sizes) {
-    ImGui::PushID(static_cast<int>(text_field_id("tbl", generation, index)));
-    const int columns = static_cast<int>(std::max<std::size_t>(table.header.size(), 1));
-    if (ImGui::BeginTable("##table", columns,
-                          ImGuiTableFlags_Borders | ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_RowBg,
-                          ImVec2(width, 0.0f))) {
-        ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(style.text));
-        auto row = [&](const std::vector<std::string>& cells, bool header) {
-            ImGui::TableNextRow(ImGuiTableRowFlags_None, sizes.table_row);
-            for (int c = 0; c < columns; ++c) {
-                ImGui::TableSetColumnIndex(c);
-                if (static_cast<std::size_t>(c) >= cells.size()) continue;
-                ImFont* font = font_for(header ? FontFamily::Bold : FontFamily::Proportional, style.font_size);
-                ImGui::PushFont(font);
-                ImGui::TextUnformatted(cells[static_cast<std::size_t>(c)].c_str());
-                ImGui::PopFont();
-            }
-        };
-        row(table.header, true);
-        for (const auto& r : table.rows) row(r, false);
-        ImGui::PopStyleColor();
-        ImGui::EndTable();
-    }
-    ImGui::PopID();
-}
-
-// Until the image view stands: the image line itself, muted.
-void image_block_view(const EditorBlock::Image& image, const MarkdownStyle& style) {
-    ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(style.marker));
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(image.line.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-}
-
 // Until the code view stands: the fences as muted lines around an editable
 // monospace field holding the code.
 bool code_block_view(EditorBlock::Code& code, std::uint64_t generation, std::size_t index, float width,
@@ -136,7 +99,8 @@ void after_block_sync(EditorState& editor, const BlockSyncResult& result) {
     }
 }
 
-BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base, float column_width) {
+BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base, float column_width,
+                                 const BlockViewContext& views) {
     BlockLoopFlags flags;
     const FrameSizes sizes = sizes_for(base.font_size);
     const std::uint64_t generation = editor.editor_generation;
@@ -191,10 +155,13 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
             if (r.clicked && !io.KeyShift && r.click_index) {
                 if (toggle_task_at(text->text, r.click_index->index)) flags.changed = true;
             }
-        } else if (auto* image = std::get_if<EditorBlock::Image>(&block.kind)) {
-            image_block_view(*image, base);
+        } else if (std::holds_alternative<EditorBlock::Image>(block.kind)) {
+            image_block_view(block, generation, i, column_width, base.font_size, views, flags.removal);
         } else if (auto* table = std::get_if<EditorBlock::Table>(&block.kind)) {
-            table_block_view(table->table, generation, i, column_width, base, sizes);
+            const TableViewResult r = table_block_view(table->table, generation, i, column_width, base.font_size,
+                                                       sizes.table_row, views.colors);
+            flags.changed |= r.changed;
+            if (r.remove) flags.removal = i;
         } else if (auto* code = std::get_if<EditorBlock::Code>(&block.kind)) {
             flags.changed |= code_block_view(*code, generation, i, column_width, base, sizes);
         }

@@ -12,6 +12,7 @@
 
 #include <imgui.h>
 
+#include "editor/block_views.hpp"
 #include "editor/model/block_sync.hpp"
 #include "editor/model/blocks.hpp"
 #include "editor/model/markdown_format.hpp"
@@ -39,8 +40,10 @@ std::optional<BlockCaret> focused_caret(const EditorState& editor);
 void after_block_sync(EditorState& editor, const BlockSyncResult& result);
 
 // The loop over the blocks. `style` holds the text sizes, colours and the clean
-// view; its cursor is filled per block.
-BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& style, float column_width);
+// view; its cursor is filled per block. `views`: what the table and image views
+// need besides the block (colours, folders, this frame's pictures, the command queue).
+BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& style, float column_width,
+                                 const BlockViewContext& views = {});
 
 // Writes the blocks back with the caret of the focused block; `removed`: a block
 // was taken out of the list just before.

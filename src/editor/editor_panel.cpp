@@ -6,12 +6,14 @@
 #include <imgui_internal.h>
 
 #include "app/app.hpp"
+#include "app/image_cache.hpp"
 #include "editor/block_editor.hpp"
 #include "editor/editor_column.hpp"
 #include "editor/editor_header.hpp"
 #include "editor/editor_sync.hpp"
 #include "editor/format_toolbar.hpp"
 #include "editor/model/editor_metrics.hpp"
+#include "editor/model/image_path.hpp"
 #include "editor/text_field.hpp"
 #include "editor/properties_panel.hpp"
 
@@ -26,6 +28,18 @@ EditorColumnColors column_colors(const ThemePalette& p) {
     c.muted_text = p.muted_text;
     c.border = p.border;
     c.accent_soft = p.accent_soft;
+    return c;
+}
+
+BlockViewColors block_view_colors(const ThemePalette& p) {
+    BlockViewColors c;
+    c.editor_bg = p.editor_bg;
+    c.faint_bg = p.faint_bg;
+    c.border = p.border;
+    c.text = p.text;
+    c.strong_text = p.strong_text;
+    c.muted_text = p.muted_text;
+    c.code_bg = p.code_bg;
     return c;
 }
 
@@ -53,7 +67,19 @@ MarkdownStyle block_style(const App& app) {
 
 void App::block_editor_ui(float column_width) {
     const MarkdownStyle style = block_style(*this);
-    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width);
+    BlockViewContext views;
+    views.colors = block_view_colors(palette);
+    if (editor.open_note_path) views.note_folder = editor.open_note_path->parent_path();
+    if (vault) views.vault_root = vault->root;
+    // The pictures of this frame, loaded once before the blocks are drawn.
+    std::vector<std::filesystem::path> paths;
+    for (const EditorBlock& block : editor.blocks)
+        if (auto p = vault_image_path(views.note_folder, block, views.vault_root)) paths.push_back(std::move(*p));
+    std::map<std::filesystem::path, Texture> pictures;
+    if (!paths.empty()) load_image_textures(*this, paths, pictures);
+    views.textures = &pictures;
+    views.actions = &actions;
+    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width, views);
     if (vault && flags.clean_view_switch) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
         (void)vault->save_settings();

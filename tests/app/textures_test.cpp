@@ -50,6 +50,14 @@ std::set<ImTextureID> drawn_textures() {
     return out;
 }
 
+// The drawn textures without the pictures the open note shows in the editor.
+std::set<ImTextureID> drawn_thumbnails(const App& app) {
+    std::set<ImTextureID> out = drawn_textures();
+    for (const auto& [path, entry] : app.image_textures)
+        if (entry.texture) out.erase(entry.texture->id);
+    return out;
+}
+
 // Records like the fake, and counts deletions made while a frame is open.
 class CheckingDevice final : public TextureDevice {
 public:
@@ -184,14 +192,15 @@ TEST(Thumbnails, AppearAfterTheWorkerMadeThemAndFollowChanges) {
     f.write_note("Notizen/Foto.md", "# Foto\n\nText.\n\n![Foto](../Bilder/foto.png)\n");
     App& app = f.start_with_textures();
 
+    // (The editor shows the picture itself too, from its own cache.)
     // The first frame only asks: the row has no picture yet.
     f.frame();
-    EXPECT_TRUE(drawn_textures().empty());
-    ASSERT_TRUE(f.frames_until([&] { return !drawn_textures().empty(); }));
+    EXPECT_TRUE(drawn_thumbnails(app).empty());
+    ASSERT_TRUE(f.frames_until([&] { return !drawn_thumbnails(app).empty(); }));
     // Cropped to the box and kept at its size (display scale 1).
     const auto first = f.texture_of_size(124, 84);
     ASSERT_TRUE(first);
-    EXPECT_EQ(drawn_textures(), std::set<ImTextureID>{*first});
+    EXPECT_EQ(drawn_thumbnails(app), std::set<ImTextureID>{*first});
     EXPECT_EQ(app.thumbnails.decodes(), 1u);
     f.frames(5);
     EXPECT_EQ(app.thumbnails.decodes(), 1u);  // shown from the cache
@@ -201,7 +210,7 @@ TEST(Thumbnails, AppearAfterTheWorkerMadeThemAndFollowChanges) {
     write_picture(pic, 600, 600, 200);
     touch(pic, 30);
     ASSERT_TRUE(f.frames_until([&] {
-        const auto d = drawn_textures();
+        const auto d = drawn_thumbnails(app);
         return !d.empty() && d.count(*first) == 0;
     }));
     EXPECT_EQ(app.thumbnails.decodes(), 2u);
