@@ -225,3 +225,24 @@ TEST(ImageInsert, ANoteWithoutTextBlockGetsOneHoldingTheLine) {
     app.insert_at_cursor("![b](b.png)");
     EXPECT_EQ(f.body(), "![a](a.png)\n![b](b.png)");
 }
+
+TEST(ImageInsert, StrgVInAFocusedFieldWithTextAndImageOnTheClipboardPastesOnlyTheText) {
+    ImageFixture f;
+    f.write_note("Notizen/a.md", "Text");
+    App& app = f.start();
+    app.platform = f.fake.services();
+    app.fullscreen = true;                          // the editor column alone, centred
+    app.vault->settings.frontmatter_mode = "hidden";  // the first text row at the top
+    f.frames(2);
+    f.ui.click(app, 0.5f * (1440 - 760) + 4, 40);
+    f.ui.tap(keys::End, keys::ModCtrl);
+    f.ui.frames_until_idle(app);
+
+    f.fake.clipboard = red_pixels(2, 2);
+    ImGui::SetClipboardText(" dazu");
+    f.ui.tap(keys::V, keys::ModCtrl);
+    f.ui.frames_until_idle(app);
+    EXPECT_EQ(f.body(), "Text dazu");
+    EXPECT_EQ(f.fake.clipboard_reads, 0);
+    EXPECT_TRUE(f.image_files().empty());
+}
