@@ -227,6 +227,7 @@ void App::update(FrameIO& io) {
     if (keys_now.italic) actions.push_back(action::Format{{FormatOp::Kind::Italic}});
     if (keys_now.link) actions.push_back(action::Format{{FormatOp::Kind::Link}});
     if (keys_now.highlight) actions.push_back(action::Format{{FormatOp::Kind::Highlight}});
+    if (keys_now.paste) paste_clipboard_image(false);
     // 9. Dropped files.
     handle_dropped_files(io.dropped_files);
     // 10. Panels; the note list asks for the thumbnails of the rows in view.
@@ -374,7 +375,8 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
         const std::string lower = to_lower(ext);
         if (lower == "png" || lower == "jpg" || lower == "jpeg" || lower == "gif" || lower == "webp" ||
             lower == "bmp") {
-            continue;  // image insertion comes with the image support
+            insert_image_file(p);
+            continue;
         }
         if (!vault || (!equals_ignore_ascii_case(ext, "md") && !equals_ignore_ascii_case(ext, "markdown"))) continue;
         const std::string folder_text =

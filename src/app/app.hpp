@@ -116,6 +116,15 @@ struct App final : FrameHandler {
     // Fullscreen asked for by a widget this frame, handed to the window after the panels.
     std::optional<bool> fullscreen_request;
 
+    // Images into the open note: stored in the vault's image folder, then a
+    // Markdown image line inserted below the cursor's line. A paste that is
+    // not explicit leaves clipboard text to the text field.
+    void paste_clipboard_image(bool explicit_paste);
+    void insert_image_file(const std::filesystem::path& path);
+    // "![stem](relative/path)" from the open note's folder; none without a note folder.
+    std::optional<std::string> image_link_text(const std::filesystem::path& image) const;
+    void insert_at_cursor(const std::string& text);
+
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;
 

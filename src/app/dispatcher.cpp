@@ -8,6 +8,7 @@
 #include "app/drop_on_list.hpp"
 #include "app/format_action.hpp"
 #include "app/note_commands.hpp"
+#include "editor/editor_sync.hpp"
 #include "export/demo.hpp"
 #include "panels/list_index.hpp"
 #include "panels/lists.hpp"
@@ -166,9 +167,12 @@ void run(App& app, const Action& a) {
                 app.set_status("Markdown in die Zwischenablage kopiert");
             } else if constexpr (std::is_same_v<T, action::ShowInExplorer>) {
                 if (app.platform.show_in_file_manager) app.platform.show_in_file_manager(act.path);
-            } else if constexpr (std::is_same_v<T, action::InsertImageFromFile> ||
-                                 std::is_same_v<T, action::InsertImageFromClipboard>) {
-                // Image insertion comes with the image support.
+            } else if constexpr (std::is_same_v<T, action::InsertImageFromFile>) {
+                if (!open_note_of(app) || !app.platform.choose_files) return;
+                const FileFilter filter{"Bilder", {"png", "jpg", "jpeg", "gif", "webp", "bmp"}};
+                for (const auto& file : app.platform.choose_files("Bild einfügen", filter)) app.insert_image_file(file);
+            } else if constexpr (std::is_same_v<T, action::InsertImageFromClipboard>) {
+                app.paste_clipboard_image(true);
             } else if constexpr (std::is_same_v<T, action::Format>) {
                 format_focused_block(app, act.op);
             } else if constexpr (std::is_same_v<T, action::SetSortBy>) {
