@@ -48,11 +48,27 @@ MarkdownStyle block_style(const App& app) {
     return s;
 }
 
+CodeViewColors code_colors(const ThemePalette& p) {
+    CodeViewColors c;
+    c.text = p.text;
+    c.muted_text = p.muted_text;
+    c.accent = p.accent;
+    c.accent_soft = p.accent_soft;
+    c.border = p.border;
+    c.widget_bg = p.widget_bg;
+    c.code_bg = p.code_bg;
+    return c;
+}
+
 }  // namespace
 
 void App::block_editor_ui(float column_width) {
     const MarkdownStyle style = block_style(*this);
-    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width);
+    CodeViewInput code_view;
+    code_view.colors = code_colors(palette);
+    if (vault && vault->settings.hide_markdown)
+        code_view.diagrams = mermaid_diagram_pass(ImGui::GetIO().DisplayFramebufferScale.x);
+    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width, code_view);
     if (vault && flags.clean_view_switch) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
         (void)vault->save_settings();
