@@ -150,7 +150,9 @@ void code_block_body(EditorBlock::Code& code, std::size_t index, const CodeViewF
     ImGui::SameLine(0.0f, 8.0f);
     const float avail = std::max(content_width - v.gutter - 8.0f, 1.0f);
     const ImGuiID scroll_id = ImHashStr("scroll", 0, code_block_id(frame.generation, index));
-    const float bar = ImGui::GetStyle().ScrollbarSize;
+    // Room for the horizontal scrollbar only while the code was wider than the area.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const float bar = storage->GetBool(scroll_id) ? ImGui::GetStyle().ScrollbarSize : 0.0f;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
     if (ImGui::BeginChild(scroll_id, ImVec2(avail, height + bar), false,
@@ -171,6 +173,7 @@ void code_block_body(EditorBlock::Code& code, std::size_t index, const CodeViewF
         opt.format = f;
         const TextFieldResult r = text_field(code_text_field_id(frame.generation, index), code.body, opt);
         out.changed |= r.changed;
+        storage->SetBool(scroll_id, ImGui::GetCurrentWindow()->ScrollMax.x > 0.0f);
     }
     ImGui::EndChild();
     ImGui::PopStyleColor();
