@@ -219,7 +219,8 @@ void diagram_view(const DiagramPicture& picture, std::size_t index, const CodeVi
     float w = picture.svg_width;
     if (picture.svg_width > frame.column_width) w = frame.column_width;  // a NaN keeps w₀
     const float h = w * picture.svg_height / std::max(picture.svg_width, 1.0f);
-    const ImVec2 size(std::max(w, 1.0f), std::max(h, 1.0f));
+    auto usable = [](float v) { return std::isfinite(v) ? std::max(v, 1.0f) : 1.0f; };
+    const ImVec2 size(usable(w), usable(h));
 
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
     const ImVec2 start = ImGui::GetCursorScreenPos();
