@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/actions.hpp"
@@ -16,6 +17,7 @@
 #include "app/textures.hpp"
 #include "app/theme.hpp"
 #include "app/thumbnails.hpp"
+#include "editor/code_block_view.hpp"
 #include "editor/model/blocks.hpp"
 #include "panels/dialog_records.hpp"
 #include "store/settings.hpp"
@@ -78,6 +80,15 @@ struct App final : FrameHandler {
     Textures textures;
     std::map<std::filesystem::path, ImageTexture> image_textures;
     Thumbnails thumbnails;
+    // The rendered Mermaid diagrams by `mermaid_diagram_key` (source, theme,
+    // scale), or the error text of a failed render; kept for the whole run and
+    // emptied as a whole once it holds 65 entries.
+    struct MermaidTexture {
+        Texture texture;
+        float svg_width = 0;
+        float svg_height = 0;
+    };
+    std::map<std::uint64_t, std::variant<MermaidTexture, std::string>> mermaid_textures;
 
     // Builds the record: configuration, the vault (the last one, or the sample
     // vault in screenshot mode), the environment overrides and the first note.
@@ -105,6 +116,9 @@ struct App final : FrameHandler {
     void central_panel_ui();
     void editor_column(float column_width, bool in_trash);
     void block_editor_ui(float column_width);
+    // The clean view's diagrams of the open note by block index: cached values,
+    // rendered and uploaded on a miss.
+    DiagramMap mermaid_diagram_pass(float pixels_per_point);
 
     // The picture at `path` as a texture, fitted into 2048 × 2048 pixels;
     // decoded here on a miss, then kept by path and last-write time (a failed

@@ -42,7 +42,7 @@ void focus_code_body_at(App& app, std::size_t offset) {
             const std::size_t body_start = block_start + code->opener.size() + 1;
             if (offset >= body_start && offset <= body_start + code->body.size()) {
                 const std::size_t in_body = char_index_of(code->body, offset - body_start);
-                const ImGuiID id = text_field_id("code", editor.editor_generation, i);
+                const ImGuiID id = code_text_field_id(editor.editor_generation, i);
                 set_text_field_cursor(id, CursorRange::collapsed(in_body));
                 clear_text_field_focus();
                 request_text_field_focus(id);

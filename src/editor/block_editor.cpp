@@ -34,40 +34,6 @@ FrameSizes sizes_for(float font_size) {
     return s;
 }
 
-// Until the code view stands: the fences as muted lines around an editable
-// monospace field holding the code.
-bool code_block_view(EditorBlock::Code& code, std::uint64_t generation, std::size_t index, float width,
-                     const MarkdownStyle& style, const FrameSizes& sizes) {
-    ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(style.marker));
-    ImGui::PushFont(font_for(FontFamily::Monospace, sizes.code_font));
-    ImGui::TextUnformatted(code.opener.c_str());
-    ImGui::PopFont();
-    ImGui::PopStyleColor();
-
-    TextFieldOptions opt;
-    opt.multiline = true;
-    opt.frame = true;
-    opt.wrap = false;
-    opt.tab_inserts = true;
-    opt.width = width;
-    TextFormat f;
-    f.family = FontFamily::Monospace;
-    f.size = sizes.code_font;
-    f.line_height = sizes.code_row;
-    f.color = style.text;
-    opt.format = f;
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, to_im_color(style.code_bg));
-    TextFieldResult r = text_field(text_field_id("code", generation, index), code.body, opt);
-    ImGui::PopStyleColor();
-
-    ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(style.marker));
-    ImGui::PushFont(font_for(FontFamily::Monospace, sizes.code_font));
-    ImGui::TextUnformatted(code.closer.c_str());
-    ImGui::PopFont();
-    ImGui::PopStyleColor();
-    return r.changed;
-}
-
 }  // namespace
 
 ImGuiID text_block_id(std::uint64_t generation, std::size_t index) {
@@ -100,7 +66,7 @@ void after_block_sync(EditorState& editor, const BlockSyncResult& result) {
 }
 
 BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base, float column_width,
-                                 const BlockViewContext& views) {
+                                 const BlockViewContext& views, const CodeViewInput& code_view) {
     BlockLoopFlags flags;
     const FrameSizes sizes = sizes_for(base.font_size);
     const std::uint64_t generation = editor.editor_generation;
@@ -163,7 +129,20 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
             flags.changed |= r.changed;
             if (r.remove) flags.removal = i;
         } else if (auto* code = std::get_if<EditorBlock::Code>(&block.kind)) {
-            flags.changed |= code_block_view(*code, generation, i, column_width, base, sizes);
+            CodeViewFrame frame;
+            frame.column_width = column_width;
+            frame.code_font = sizes.code_font;
+            frame.code_row = sizes.code_row;
+            frame.clean_view = base.hide_markdown;
+            frame.generation = generation;
+            frame.mermaid_edit = editor.mermaid_edit;
+            frame.colors = code_view.colors;
+            frame.diagrams = &code_view.diagrams;
+            const CodeBlockRequests r = code_block_slot(*code, i, frame);
+            flags.changed |= r.changed;
+            if (r.remove) flags.removal = i;
+            flags.clean_view_switch |= r.clean_view_switch;
+            if (r.mermaid_edit) flags.mermaid_edit = r.mermaid_edit;
         }
     }
     return flags;

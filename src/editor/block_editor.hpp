@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "editor/block_views.hpp"
+#include "editor/code_block_view.hpp"
 #include "editor/model/block_sync.hpp"
 #include "editor/model/blocks.hpp"
 #include "editor/model/markdown_format.hpp"
@@ -39,11 +40,19 @@ std::optional<BlockCaret> focused_caret(const EditorState& editor);
 // block that now holds the caret.
 void after_block_sync(EditorState& editor, const BlockSyncResult& result);
 
+// What the code blocks need besides the Markdown style: the palette's colours
+// and the diagrams of this frame (filled only in the clean view).
+struct CodeViewInput {
+    CodeViewColors colors;
+    DiagramMap diagrams;
+};
+
 // The loop over the blocks. `style` holds the text sizes, colours and the clean
 // view; its cursor is filled per block. `views`: what the table and image views
-// need besides the block (colours, folders, this frame's pictures, the command queue).
+// need besides the block (colours, folders, this frame's pictures, the command
+// queue); `code_view`: what the code blocks need.
 BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& style, float column_width,
-                                 const BlockViewContext& views = {});
+                                 const BlockViewContext& views = {}, const CodeViewInput& code_view = {});
 
 // Writes the blocks back with the caret of the focused block; `removed`: a block
 // was taken out of the list just before.

@@ -63,6 +63,18 @@ MarkdownStyle block_style(const App& app) {
     return s;
 }
 
+CodeViewColors code_colors(const ThemePalette& p) {
+    CodeViewColors c;
+    c.text = p.text;
+    c.muted_text = p.muted_text;
+    c.accent = p.accent;
+    c.accent_soft = p.accent_soft;
+    c.border = p.border;
+    c.widget_bg = p.widget_bg;
+    c.code_bg = p.code_bg;
+    return c;
+}
+
 }  // namespace
 
 void App::block_editor_ui(float column_width) {
@@ -79,7 +91,11 @@ void App::block_editor_ui(float column_width) {
     if (!paths.empty()) load_image_textures(*this, paths, pictures);
     views.textures = &pictures;
     views.actions = &actions;
-    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width, views);
+    CodeViewInput code_view;
+    code_view.colors = code_colors(palette);
+    if (vault && vault->settings.hide_markdown)
+        code_view.diagrams = mermaid_diagram_pass(ImGui::GetIO().DisplayFramebufferScale.x);
+    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width, views, code_view);
     if (vault && flags.clean_view_switch) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
         (void)vault->save_settings();

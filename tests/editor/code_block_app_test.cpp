@@ -1,0 +1,137 @@
+// Code blocks and Mermaid diagrams inside the application, headless.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "app/app_fixture.hpp"
+#include "app/fake_textures.hpp"
+#include "app/keys.hpp"
+#include "editor/code_block_view.hpp"
+#include "editor/text_field.hpp"
+
+using namespace qv;
+
+namespace {
+
+std::size_t code_index(const App& app) {
+    for (std::size_t i = 0; i < app.editor.blocks.size(); ++i)
+        if (std::holds_alternative<EditorBlock::Code>(app.editor.blocks[i].kind)) return i;
+    ADD_FAILURE() << "no code block";
+    return 0;
+}
+
+const EditorBlock::Code& code_at(const App& app, std::size_t i) {
+    return std::get<EditorBlock::Code>(app.editor.blocks.at(i).kind);
+}
+
+// Puts the caret at `caret` in a field and types there (optionally after Enter).
+void type_into(AppFixture& f, ImGuiID id, std::size_t caret, const std::u32string& text, bool enter = false) {
+    set_text_field_cursor(id, CursorRange::collapsed(caret));
+    request_text_field_focus(id);
+    f.frame();
+    if (enter) f.ui.tap(keys::Enter);
+    f.ui.type(text);
+    f.ui.frames_until_idle(*f.app);
+}
+
+struct MermaidFixture : AppFixture {
+    FakeTextureLog log;
+    App& start_clean(const std::string& note) {
+        write_note("a.md", note);
+        App& a = start();
+        a.fullscreen = true;
+        a.textures.install(fake_texture_device(log));
+        a.vault->settings.hide_markdown = true;
+        return a;
+    }
+};
+
+}  // namespace
+
+TEST(CodeBlockApp, TypingIntoTheCodeAndTheLanguageRewritesTheNote) {
+    AppFixture f;
+    f.write_note("a.md", "Text\n\n```py\nx = 1\n```\n");
+    App& app = f.start();
+    app.fullscreen = true;
+    f.frame();
+    const std::size_t i = code_index(app);
+    const auto gen = app.editor.editor_generation;
+
+    type_into(f, code_text_field_id(gen, i), 5, U"2");
+    EXPECT_EQ(code_at(app, i).body, "x = 12");
+    EXPECT_EQ(app.vault->notes.at(0).body, "Text\n\n```py\nx = 12\n```\n");
+    EXPECT_TRUE(app.vault->notes.at(0).dirty);
+
+    // The opener follows the language field at once.
+    const ImGuiID lang = code_language_field_id(app.editor.editor_generation, i);
+    type_into(f, lang, 2, U"thon");
+    EXPECT_EQ(code_at(app, i).opener, "```python");
+    EXPECT_EQ(app.vault->notes.at(0).body, "Text\n\n```python\nx = 12\n```\n");
+
+    // Cleared, the fence stays bare and the body untouched.
+    set_text_field_cursor(lang, CursorRange::collapsed(6));
+    request_text_field_focus(lang);
+    f.frame();
+    for (int k = 0; k < 6; ++k) f.ui.tap(keys::Backspace);
+    f.ui.frames_until_idle(app);
+    EXPECT_EQ(code_at(app, i).opener, "```");
+    EXPECT_EQ(app.vault->notes.at(0).body, "Text\n\n```\nx = 12\n```\n");
+}
+
+TEST(CodeBlockApp, CleanViewRendersADiagramOnceAndEditModeShowsItsSource) {
+    MermaidFixture f;
+    App& app = f.start_clean("Text\n\n```mermaid\ngraph TD\nA-->B\n```\n");
+    f.frames(2);
+    ASSERT_EQ(f.log.created.size(), 1u);
+    EXPECT_EQ(app.mermaid_textures.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<App::MermaidTexture>(app.mermaid_textures.begin()->second));
+    f.frames(3);
+    EXPECT_EQ(f.log.created.size(), 1u);  // cached: not rendered again
+    EXPECT_FALSE(app.vault->notes.at(0).dirty);
+
+    // Edit mode: the code is shown and editable, and typing renders nothing.
+    const std::size_t i = code_index(app);
+    app.editor.mermaid_edit = i;
+    f.frame();
+    type_into(f, code_text_field_id(app.editor.editor_generation, i), 14, U"B-->C", true);
+    EXPECT_EQ(code_at(app, i).body, "graph TD\nA-->B\nB-->C");
+    EXPECT_EQ(f.log.created.size(), 1u);
+
+    // Leaving edit mode renders the new source once; the old texture stays cached.
+    app.editor.mermaid_edit.reset();
+    f.frames(3);
+    EXPECT_EQ(f.log.created.size(), 2u);
+    EXPECT_EQ(app.mermaid_textures.size(), 2u);
+    EXPECT_TRUE(f.log.destroyed.empty());
+}
+
+TEST(CodeBlockApp, ABrokenDiagramKeepsItsErrorAndItsEditableCode) {
+    MermaidFixture f;
+    App& app = f.start_clean("```mermaid\ngantt\n  title Leer\n```\n");
+    f.frames(2);
+    EXPECT_TRUE(f.log.created.empty());
+    ASSERT_EQ(app.mermaid_textures.size(), 1u);
+    const auto* error = std::get_if<std::string>(&app.mermaid_textures.begin()->second);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->find("mindestens eine Aufgabe"), std::string::npos) << *error;
+
+    // The code is shown below the error; once it renders, the picture replaces both.
+    const std::size_t i = code_index(app);
+    type_into(f, code_text_field_id(app.editor.editor_generation, i), 18, U"  a : 2024-01-01, 3d", true);
+    EXPECT_EQ(code_at(app, i).body, "gantt\n  title Leer\n  a : 2024-01-01, 3d");
+    f.frames(2);
+    EXPECT_EQ(f.log.created.size(), 1u);
+}
+
+TEST(CodeBlockApp, AFullCacheIsEmptiedAndItsTexturesReleasedAfterTheFrame) {
+    MermaidFixture f;
+    App& app = f.start_clean("```mermaid\ngraph TD\nA-->B\n```\n");
+    for (std::uint64_t k = 0; k < 65; ++k)
+        app.mermaid_textures.emplace(k, App::MermaidTexture{*app.textures.create(RgbaImage{1, 1, {0, 0, 0, 255}}), 1, 1});
+    const std::size_t before = f.log.created.size();
+    f.frame();
+    EXPECT_EQ(app.mermaid_textures.size(), 1u);
+    EXPECT_EQ(f.log.created.size(), before + 1);
+    EXPECT_EQ(f.log.destroyed.size(), 65u);  // the harness has drawn the frame
+    EXPECT_EQ(app.textures.queued_count(), 0u);
+}
