@@ -13,15 +13,6 @@ namespace qv {
 
 namespace {
 
-std::optional<std::size_t> target_block(const EditorState& editor) {
-    const auto& blocks = editor.blocks;
-    if (editor.focused_block && *editor.focused_block < blocks.size() && blocks[*editor.focused_block].is_text())
-        return editor.focused_block;
-    for (std::size_t i = blocks.size(); i-- > 0;)
-        if (blocks[i].is_text()) return i;
-    return std::nullopt;
-}
-
 // Byte offset in the note body of character `index` of text block `block`.
 std::size_t body_offset(const std::vector<EditorBlock>& blocks, std::size_t block, std::size_t index) {
     std::size_t offset = 0;
@@ -81,7 +72,7 @@ FormatSelection apply_format_op(const FormatOp& op, std::string& text, std::size
 void format_focused_block(App& app, const FormatOp& op) {
     if (!open_note_of(app)) return;
     EditorState& editor = app.editor;
-    const std::optional<std::size_t> block = target_block(editor);
+    const std::optional<std::size_t> block = target_text_block(editor);
     if (!block) return;
     std::string& text = std::get<EditorBlock::Text>(editor.blocks[*block].kind).text;
 

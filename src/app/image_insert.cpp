@@ -17,19 +17,6 @@
 
 namespace qv {
 
-namespace {
-
-// The focused text block, or else the last text block of the note.
-std::optional<std::size_t> image_target_block(const EditorState& editor) {
-    const auto& blocks = editor.blocks;
-    if (editor.focused_block && *editor.focused_block < blocks.size() && blocks[*editor.focused_block].is_text())
-        return editor.focused_block;
-    for (std::size_t i = blocks.size(); i-- > 0;)
-        if (blocks[i].is_text()) return i;
-    return std::nullopt;
-}
-
-}  // namespace
 
 void App::paste_clipboard_image(bool explicit_paste) {
     if (!open_note_of(*this)) return;
@@ -80,7 +67,7 @@ std::optional<std::string> App::image_link_text(const std::filesystem::path& ima
 
 void App::insert_at_cursor(const std::string& text) {
     if (!open_note_of(*this)) return;
-    const std::optional<std::size_t> block = image_target_block(editor);
+    const std::optional<std::size_t> block = target_text_block(editor);
     if (!block) {
         editor.blocks.push_back(EditorBlock{EditorBlock::Text{text}});
         sync_editor_blocks();

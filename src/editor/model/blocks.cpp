@@ -242,4 +242,13 @@ std::string code_fence_line(std::string_view old_opener, std::string_view langua
     return leading_whitespace(old_opener) + "```" + std::string(trim(language));
 }
 
+std::optional<std::size_t> target_text_block(const EditorState& editor) {
+    const auto& blocks = editor.blocks;
+    if (editor.focused_block && *editor.focused_block < blocks.size() && blocks[*editor.focused_block].is_text())
+        return editor.focused_block;
+    for (std::size_t i = blocks.size(); i-- > 0;)
+        if (blocks[i].is_text()) return i;
+    return std::nullopt;
+}
+
 }  // namespace qv

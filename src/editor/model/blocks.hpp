@@ -91,4 +91,8 @@ struct EditorState {
     bool typewriter = false;
 };
 
+// The text block that format operations and image insertion act on: the
+// focused one, or else the last text block of the note.
+std::optional<std::size_t> target_text_block(const EditorState& editor);
+
 }  // namespace qv
