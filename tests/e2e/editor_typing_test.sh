@@ -28,12 +28,8 @@ sleep 1
 diff -r "$before" "$vault" >/dev/null || fail "opening wrote files: $(diff -rq "$before" "$vault")"
 
 xdotool windowfocus --sync "$id" 2>/dev/null || true
-# Into the first row of the editor column, then to the end of the note.
-xdotool mousemove --window "$id" 1000 81 click 1
-sleep 1.5
-xdotool key --clearmodifiers ctrl+End
-sleep 0.5
-xdotool key --clearmodifiers ctrl+End  # idempotent; a loaded machine may still be settling the click
+# A click right of the paragraph's end puts the caret after its last character.
+xdotool mousemove --window "$id" 1000 142 click 1
 sleep 1.5
 xdotool type --delay 30 "Hallo Welt"
 sleep 0.4
@@ -41,11 +37,11 @@ changed=$(diff -rq "$before" "$vault" | grep -c . || true)
 [ "$changed" = 0 ] || fail "written before the second was up"
 sleep 1.5
 
-# Exactly the open note changed, by the typed text at its end.
+# Exactly the open note changed, by the typed text after the paragraph.
 mapfile -t files < <(cd "$vault" && find . -name '*.md' -newer "$before" -type f)
 [ "${files[*]:-}" = "./Notizen/Tippen.md" ] || fail "changed notes: ${files[*]:-none}; $(diff -rq "$before" "$vault" || true)"
 f=${files[0]}
-{ cat "$before/$f"; printf 'Hallo Welt'; } > "$e2e_tmp/expected"
+sed 's/\*\*fett\*\*\.$/**fett**.Hallo Welt/' "$before/$f" > "$e2e_tmp/expected"
 cmp -s "$e2e_tmp/expected" "$vault/$f" || fail "$f: $(diff "$before/$f" "$vault/$f" | cat -A)"
 
 close_window "$id"
