@@ -1,5 +1,7 @@
 #include "store/fs.hpp"
 
+#include "store/file_stamp.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -78,12 +80,13 @@ fs::path temporary_sibling(const fs::path& path) {
 
 }  // namespace
 
-Result<std::string> read_file(const fs::path& path) {
+Result<std::string> read_file(const fs::path& path, FileStamp* stamp) {
     Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (f.fd < 0) return os_error(errno);
     struct stat st;
     if (::fstat(f.fd, &st) != 0) return os_error(errno);
     if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
+    if (stamp && !stamp_of_fd(f.fd, path, *stamp)) return os_error(errno);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
