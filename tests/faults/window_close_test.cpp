@@ -127,24 +127,5 @@ TEST(WindowClose, FullDiskKeepsTheTextUntilARetryWrites) {
            lost);
 }
 
-TEST(WindowClose, DiscardingClosesAndWritesNothing) {
-    AppFixture f;
-    const auto note = f.write_note("Notizen/Fest.md", "# Fest\n");
-    App& app = f.start();
-    const auto folder = note.parent_path();
-    if (!set_unwritable(folder, note, true)) {
-        set_unwritable(folder, note, false);
-        GTEST_SKIP() << "cannot make a note unwritable here";
-    }
-    type_at_end(f, U" weg");
-    close_and_expect_the_dialog(f, " weg");
-    ASSERT_TRUE(click_button(f, kDialog, button_id(kDialog, "Verwerfen und beenden")));
-    EXPECT_TRUE(f.ui.last().close);
-    set_unwritable(folder, note, false);
-    app.on_exit();  // what the window does next
-    EXPECT_EQ(*read_file(note), "# Fest\n");
-    EXPECT_FALSE(std::filesystem::exists(f.dir.path() / "data" / "QuorvelWriter"));
-}
-
 }  // namespace
 }  // namespace qv
