@@ -19,12 +19,16 @@ std::int64_t ns_of(const struct statx_timestamp& t) { return static_cast<std::in
 
 FileStamp stamp_of(const struct ::statx& st, const fs::path& path) {
     FileStamp s;
-    s.device = (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
-    s.inode = st.stx_ino;
-    s.created_ns = (st.stx_mask & STATX_BTIME) ? ns_of(st.stx_btime) : 0;
+    const std::uint64_t which[3] = {(static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor,
+                                    st.stx_ino,
+                                    (st.stx_mask & STATX_BTIME) ? static_cast<std::uint64_t>(ns_of(st.stx_btime)) : 0};
+    Fnv1a h;
+    h.mix(which, sizeof which);
+    s.identity = h.value;
     s.size = static_cast<std::int64_t>(st.stx_size);
     s.modified_ns = ns_of(st.stx_mtime);
     s.path_hash = path_hash(path);
+    s.mode = st.stx_mode;
     return s;
 }
 
@@ -48,22 +52,20 @@ Result<FileStamp> file_stamp(const fs::path& path) {
     return stamp;
 }
 
-std::uint64_t path_hash(const fs::path& path) {
+std::uint32_t path_hash(const fs::path& path) {
     const std::string key = same_path_key(path);
     Fnv1a h;
     h.mix(key.data(), key.size());
-    return h.value;
+    return static_cast<std::uint32_t>(h.value ^ (h.value >> 32));
 }
 
 std::uint64_t content_hash(std::string_view content) {
     Fnv1a h;
     h.mix(content.data(), content.size());
-    return h.value;
+    return h.value ? h.value : 1;
 }
 
-bool same_file(const FileStamp& a, const FileStamp& b) {
-    return a.known() && b.known() && a.device == b.device && a.inode == b.inode && a.created_ns == b.created_ns;
-}
+bool same_file(const FileStamp& a, const FileStamp& b) { return a.known() && b.known() && a.identity == b.identity; }
 
 bool same_metadata(const FileStamp& a, const FileStamp& b) {
     return same_file(a, b) && a.size == b.size && a.modified_ns == b.modified_ns;
@@ -72,8 +74,7 @@ bool same_metadata(const FileStamp& a, const FileStamp& b) {
 void vouch_for_content(FileStamp& stamp, std::string_view content, TimePoint now) {
     const std::int64_t now_ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-    stamp.hashed = now_ns - stamp.modified_ns < 2'000'000'000LL;
-    stamp.content_hash = stamp.hashed ? content_hash(content) : 0;
+    stamp.content_hash = now_ns - stamp.modified_ns < 2'000'000'000LL ? content_hash(content) : 0;
 }
 
 }  // namespace qv

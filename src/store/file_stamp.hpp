@@ -1,31 +1,32 @@
 #pragma once
 // What a file was when the app last read or wrote it, kept so that a later
-// look tells whether it is still that file with those contents: the device,
-// inode and creation time, the size, the modification time and the path it
-// was taken at.
-// A file changed moments before its stamp was taken cannot be vouched for by
-// its time (another change within the same clock tick keeps it): such a
-// stamp also holds a hash of the contents.
+// look tells whether it is still that file with those contents: which file
+// (device, inode and creation time), its size, its modification time and the
+// path it was taken at. A file changed moments before its stamp was taken
+// cannot be vouched for by its time (another change within the same clock
+// tick keeps it): such a stamp also holds a hash of the contents. Kept with
+// every note, so it is small.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string_view>
 
 #include "store/fs.hpp"
 
-struct statx;
-
 namespace qv {
 
 struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t created_ns = 0;  // 0 where the file system keeps no creation time
-    std::int64_t size = -1;  // -1: no stamp (nothing read or written yet)
+    std::uint64_t identity = 0;  // device, inode and creation time, hashed
+    std::int64_t size = -1;      // -1: no stamp (nothing read or written yet)
     std::int64_t modified_ns = 0;
-    std::uint64_t path_hash = 0;     // of the path it was taken at
-    std::uint64_t content_hash = 0;  // when `hashed`
-    bool hashed = false;
+    std::uint64_t content_hash = 0;  // 0: the time vouches for the contents
+    std::uint32_t path_hash = 0;     // of the path it was taken at
+    std::uint32_t mode = 0;          // type and permission bits (st_mode)
 
     bool known() const { return size >= 0; }
+    bool hashed() const { return content_hash != 0; }
+    bool regular() const { return S_ISREG(mode); }
+    bool folder() const { return S_ISDIR(mode); }
 };
 
 // From statx with at least STATX_BASIC_STATS | STATX_BTIME asked for.
@@ -36,7 +37,8 @@ bool stamp_of_fd(int fd, const fs::path& path, FileStamp& stamp);
 Result<FileStamp> file_stamp(const fs::path& path);
 // The same; false with errno set when it fails.
 bool stamp_at(const fs::path& path, FileStamp& stamp);
-std::uint64_t path_hash(const fs::path& path);
+std::uint32_t path_hash(const fs::path& path);
+// Never 0.
 std::uint64_t content_hash(std::string_view content);
 // The same file: device and inode, and the creation time where there is one
 // (an inode number may be given again to a new file).

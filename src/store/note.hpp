@@ -70,6 +70,36 @@ struct PendingEdits {
     std::string save_error;  // why the last save failed; empty before any failure
 };
 
+// One optional value on the heap, copied with its owner: a pointer's room
+// in a record that mostly holds none.
+template <class T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    explicit operator bool() const { return p_ != nullptr; }
+    T* operator->() { return p_.get(); }
+    const T* operator->() const { return p_.get(); }
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+    T& emplace() {
+        p_ = std::make_unique<T>();
+        return *p_;
+    }
+    // The value, made empty when there is none.
+    T& get_or_emplace() { return p_ ? *p_ : emplace(); }
+    void reset() { p_.reset(); }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
 // What a save met besides writing the note.
 struct SaveReport {
     bool merged = false;                   // an outside change was merged into the note
@@ -89,7 +119,8 @@ struct Note {
     bool dirty = false;                          // changes not yet written
     bool in_trash = false;                       // the file lies in the vault's ".trash"
     FileStamp stamp;                             // the file as last read or written
-    std::shared_ptr<const PendingEdits> pending;  // while dirty (shared by copies, replaced on change)
+    Boxed<PendingEdits> pending;                 // while dirty
+
 
     // --- file format ---
     // Builds a note from file text; never fails. last_edit none, dirty false.

@@ -11,8 +11,6 @@ namespace qv {
 
 namespace {
 
-PendingEdits pending_of(const Note& note) { return note.pending ? *note.pending : PendingEdits{}; }
-
 // The text as this app writes it, so that three texts compare line by line
 // without differences of form (byte-order mark, line ends, frontmatter layout).
 std::string canonical(const Note& like, std::string_view text) {
@@ -23,7 +21,7 @@ std::string canonical(const Note& like, std::string_view text) {
 // when the times cannot tell.
 Result<bool> unchanged(const fs::path& path, const FileStamp& known, const FileStamp& now) {
     if (!same_metadata(known, now)) return false;
-    if (!known.hashed) return true;
+    if (!known.hashed()) return true;
     Result<std::string> text = read_file(path);
     if (!text) return Error{text.error()};
     return content_hash(*text) == known.content_hash;
@@ -66,6 +64,8 @@ Status prepare_note_write(Note& note, std::string& text, SaveReport& report) {
         if (!parent.empty()) return qv::create_directories(parent);
         return ok_status();
     }
+    // Reading a FIFO or a device would block or never end; a folder cannot be written over.
+    if (!there.regular()) return os_error(there.folder() ? EISDIR : EINVAL);
     // The file the note knows, at its path or renamed along with it.
     const bool known_file = stamped_here || same_file(there, note.stamp);
     if (known_file) {
@@ -77,7 +77,7 @@ Status prepare_note_write(Note& note, std::string& text, SaveReport& report) {
     FileStamp outside_stamp;
     Result<std::string> outside = read_file(note.path, &outside_stamp);
     if (!outside) return Error{outside.error()};
-    PendingEdits pending = pending_of(note);
+    PendingEdits& pending = note.pending.get_or_emplace();
     const bool valid = is_valid_utf8(*outside);
     const std::string theirs = valid ? canonical(note, *outside) : std::string();
     if (valid && theirs == text) {
@@ -100,35 +100,30 @@ Status prepare_note_write(Note& note, std::string& text, SaveReport& report) {
     vouch_for_content(outside_stamp, *outside, Clock::now());
     note.stamp = outside_stamp;
     pending.base = std::move(*outside);
-    note.pending = std::make_shared<const PendingEdits>(std::move(pending));
     return ok_status();
 }
 
 void note_save_failed(Note& note, std::string error) {
-    PendingEdits pending = pending_of(note);
-    pending.save_error = std::move(error);
-    note.pending = std::make_shared<const PendingEdits>(std::move(pending));
+    note.pending.get_or_emplace().save_error = std::move(error);
 }
 
 void keep_current_text_as_base(Note& note) {
     if (note.dirty || note.pending) return;
-    PendingEdits pending;
-    pending.base = note.to_text();
-    note.pending = std::make_shared<const PendingEdits>(std::move(pending));
+    note.pending.emplace().base = note.to_text();
 }
 
 void keep_merge_base(Note& note) {
     if (!note.dirty || note.pending) return;
-    PendingEdits pending;
-    if (note.stamp.known() && note.stamp.path_hash == path_hash(note.path)) {
-        FileStamp there;
+    PendingEdits& pending = note.pending.emplace();
+    FileStamp there;
+    if (note.stamp.known() && note.stamp.path_hash == path_hash(note.path) && stamp_at(note.path, there) &&
+        same_metadata(note.stamp, there) && there.regular()) {
         if (Result<std::string> text = read_file(note.path, &there)) {
             const bool same = same_metadata(note.stamp, there) &&
-                              (!note.stamp.hashed || content_hash(*text) == note.stamp.content_hash);
+                              (!note.stamp.hashed() || content_hash(*text) == note.stamp.content_hash);
             if (same) pending.base = std::move(*text);
         }
     }
-    note.pending = std::make_shared<const PendingEdits>(std::move(pending));
 }
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <map>
+#include <unordered_map>
 
 #include "store/vault.hpp"
 
@@ -16,14 +16,14 @@ void Vault::follow_moved_files(std::vector<Note*>& left, const std::vector<std::
     for (const Note* n : left) any_stamped = any_stamped || n->stamp.known();
     if (any_stamped && !read_now.empty()) {
         constexpr std::size_t kShared = static_cast<std::size_t>(-1);  // two files with one inode: no telling
-        std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> by_file;
+        std::unordered_map<std::uint64_t, std::size_t> by_file;
         for (std::size_t i : read_now) {
-            auto [it, fresh] = by_file.try_emplace({notes[i].stamp.device, notes[i].stamp.inode}, i);
+            auto [it, fresh] = by_file.try_emplace(notes[i].stamp.identity, i);
             if (!fresh) it->second = kShared;
         }
         for (Note*& n : left) {
             if (!n->stamp.known()) continue;
-            auto it = by_file.find({n->stamp.device, n->stamp.inode});
+            auto it = by_file.find(n->stamp.identity);
             if (it == by_file.end() || it->second == kShared) continue;
             Note& found = notes[it->second];
             it->second = kShared;  // taken

@@ -61,6 +61,16 @@ TEST(TwoInstances, EditsOfBothAreOnDisk) {
                 seconds_between(a->status->second, a->now) < 0.1f)
                 ++merges;
     }
+    // Left alone, both show what is on disk: each saved, and each reloaded the other's saves.
+    for (int i = 0; i < 3; ++i) {
+        f.ui.advance(4.5f);
+        frame_both();
+    }
+    for (auto& a : apps) {
+        EXPECT_FALSE(open_note_of(*a)->dirty);
+        EXPECT_EQ(a->editor.synced_body, open_note_of(*a)->body);
+        EXPECT_EQ(open_note_of(*a)->to_text(), *read_file(path));
+    }
     for (auto& a : apps) {
         f.ui.close_request = true;
         f.ui.frame(*a);

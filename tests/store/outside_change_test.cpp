@@ -94,7 +94,7 @@ TEST_F(OutsideChange, ChangeWithinTheSameClockTickIsFoundByContent) {
     // the contents tell, and a stamp of a file changed moments ago keeps them.
     put("Notizen/a.md", "eins\nzwei\n");
     Note n = loaded("Notizen/a.md");
-    ASSERT_TRUE(n.stamp.hashed);
+    ASSERT_TRUE(n.stamp.hashed());
     const fs::path p = root / "Notizen" / "a.md";
     const auto times = file_times(p);
     {
@@ -155,6 +155,20 @@ TEST_F(OutsideChange, AForeignFileAtANewPathIsKeptAsACopy) {
     ASSERT_TRUE(report.conflict_copy);
     EXPECT_EQ(*read_file(*report.conflict_copy), "fremd\n");
     EXPECT_EQ(get("Notizen/b.md"), "meins\n");
+}
+
+TEST_F(OutsideChange, AFifoInPlaceOfTheFileFailsWithoutBlocking) {
+    put("Notizen/a.md", "eins\n");
+    Note n = loaded("Notizen/a.md");
+    edit(n, "zwei\n");
+    const fs::path p = root / "Notizen" / "a.md";
+    fs::remove(p);
+    ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+    n.pending.reset();
+    keep_merge_base(n);  // must not block either
+    EXPECT_FALSE(n.save());
+    EXPECT_TRUE(n.dirty);
+    EXPECT_EQ(fs::symlink_status(p).type(), fs::file_type::fifo);
 }
 
 TEST_F(OutsideChange, GoneFileOrFolderIsNotMadeAgainBySave) {
