@@ -77,8 +77,9 @@ struct Note {
     static Result<Note> load(const fs::path& path, bool in_trash);
     // Creates the parent folders, writes to_text() safely, takes the new
     // modification time, clears dirty and last_edit. On failure the file and
-    // the note stay as they were.
-    Status save();
+    // the note stay as they were. With `within` (the vault's root), no
+    // symbolic link below it is followed on the way to the file.
+    Status save(const fs::path& within = {});
     // The file text: the frontmatter block (when needed) and the body.
     std::string to_text() const;
 
