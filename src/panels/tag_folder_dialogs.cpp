@@ -25,6 +25,10 @@ DialogButton dialog_choice(const char* confirm_label) {
 }  // namespace
 
 void confirm_tag_rename(App& app, const std::string& old, const std::string& new_name) {
+    if (has_control_char(new_name)) {
+        app.set_status(std::string(kTagWithControlChar));
+        return;
+    }
     const NoteChanges changes = app.vault ? app.vault->rename_tag(old, new_name) : NoteChanges{};
     const std::string renamed = normalize_tag(new_name);
     app.set_status("#" + old + " → #" + renamed + " (" +

@@ -113,6 +113,8 @@ bool key_differs_ignore_case(std::string_view key, std::string_view name);
 void frontmatter_set_tags(std::vector<FrontmatterEntry>& entries, const std::vector<std::string>& tags);
 
 // --- tags ---
+// Where a tag is typed, one holding a control character is refused with this.
+inline constexpr std::string_view kTagWithControlChar = "Tag enthält ein Steuerzeichen und wurde nicht übernommen";
 std::string normalize_tag(std::string_view text);
 std::vector<std::string> split_tag_path(std::string_view text);
 std::vector<std::string> split_list_text(std::string_view text);
