@@ -196,8 +196,8 @@ TEST(KillDuringSettingsSave, SettingsAndConfigStayReadable) {
             ++unreadable_settings;
             lost += text ? text->size() : 0;
         }
+        AppConfig::load();  // as every start does
         if (path_taken(dir.path() / "QuorvelWriter" / "config.json")) {
-            AppConfig::load();
             const auto cfg = read_file(dir.path() / "QuorvelWriter" / "config.json");
             if (!cfg || !parse_app_config(*cfg)) ++unreadable_config;
         }
