@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -48,6 +49,22 @@ inline bool write_all(int fd, std::string_view data) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Reads from the file position to the end; 0, or the error number (EFBIG
+// once more than `max` bytes came).
+inline int read_all(int fd, std::string& out, std::size_t max) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > max) return EFBIG;
+    }
 }
 
 }  // namespace qv

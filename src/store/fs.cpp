@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -30,27 +31,28 @@ Error os_error(const std::error_code& ec) {
     return Error{ec.message()};
 }
 
-Result<std::string> read_file(const fs::path& path) {
-    // Not blocking on a FIFO: only regular files are read.
+namespace {
+
+// Only regular files are read, and a FIFO does not block the open.
+Result<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes) {
     Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (f.fd < 0) return os_error(errno);
     struct stat st;
     if (::fstat(f.fd, &st) != 0) return os_error(errno);
-    if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
-    if (!S_ISREG(st.st_mode)) return os_error(EINVAL);
+    if (!S_ISREG(st.st_mode)) return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return os_error(EFBIG);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_error(errno);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    if (const int err = read_all(f.fd, out, max_bytes)) return os_error(err);
     return out;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path) { return read_regular_file(path, SIZE_MAX); }
+
+Result<std::string> read_small_regular_file(const fs::path& path, std::size_t max_bytes) {
+    return read_regular_file(path, max_bytes);
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -237,16 +238,7 @@ struct JournalContent {
 };
 std::optional<JournalContent> read_journal(int fd) {
     std::string all;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        all.append(buf, static_cast<std::size_t>(n));
-    }
+    if (read_all(fd, all, SIZE_MAX) != 0) return std::nullopt;
     if (all.size() < kHeaderSize + 8 || std::string_view(all).substr(0, 4) != kMagic) return std::nullopt;
     const std::uint64_t name_len = get_le(std::string_view(all).substr(4), 4);
     const std::uint64_t data_len = get_le(std::string_view(all).substr(8), 8);
@@ -341,28 +333,6 @@ Status replace_file(const fs::path& path, std::string_view data) {
     }
     sync_folder(dir);
     return ok_status();
-}
-
-Result<std::string> read_small_regular_file(const fs::path& path, std::size_t max_bytes) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!f) return os_error(errno);
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0) return os_error(errno);
-    if (!S_ISREG(st.st_mode)) return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return os_error(EFBIG);
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_error(errno);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > max_bytes) return os_error(EFBIG);
-    }
-    return out;
 }
 
 }  // namespace qv

@@ -52,6 +52,15 @@ pid_t start_saver(const std::function<void()>& setup, const std::function<void(u
     return pid;
 }
 
+// The child's setup: the vault opened as the app opens it.
+std::function<void()> open_into(const fs::path& root, Vault& vault) {
+    return [&root, &vault] {
+        auto v = Vault::open(root);
+        if (!v) ::_exit(2);
+        vault = std::move(*v);
+    };
+}
+
 void kill_after(pid_t pid, std::chrono::microseconds delay) {
     std::this_thread::sleep_for(delay);
     ::kill(pid, SIGKILL);
@@ -104,11 +113,7 @@ TEST_P(KillDuringNoteSave, LeavesOneCompleteVersionAndNoLeftover) {
     for (int t = 0; t < n; ++t) {
         Vault child_vault;
         const pid_t pid = start_saver(
-            [&] {
-                auto v = Vault::open(root);
-                if (!v) ::_exit(2);
-                child_vault = std::move(*v);
-            },
+            open_into(root, child_vault),
             [&](unsigned i) {
                 Note& note = child_vault.notes.front();
                 note.body = version_text(newest + i, c.size);
@@ -176,11 +181,7 @@ TEST(KillDuringSettingsSave, SettingsAndConfigStayReadable) {
         Vault child_vault;
         AppConfig config;
         const pid_t pid = start_saver(
-            [&] {
-                auto v = Vault::open(root);
-                if (!v) ::_exit(2);
-                child_vault = std::move(*v);
-            },
+            open_into(root, child_vault),
             [&](unsigned i) {
                 child_vault.settings.name = "Tresor " + std::to_string(i) + pad;
                 (void)child_vault.save_settings();
