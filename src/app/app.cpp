@@ -388,9 +388,10 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
         if (stem.empty()) stem = "Import";
         auto bytes = read_file(p);
         if (!bytes) continue;
-        if (!qv::create_directories(folder)) continue;
-        const std::filesystem::path target = unique_note_path(folder, stem, "md");
-        if (!write_file_safe(target, *bytes)) continue;
+        if (!vault->is_listed_folder(sanitize_relative_path(folder_text))) continue;
+        if (!qv::create_directories(folder, vault->root)) continue;
+        const Result<std::filesystem::path> target = unique_note_path(folder, stem, "md");
+        if (!target || !write_file_safe(*target, *bytes, vault->root)) continue;
         vault->rescan_full();  // the new file must be in the list now
         note_facts_may_have_changed(*this);
         set_status("Importiert: " + stem);

@@ -135,12 +135,14 @@ void finish_folder_move(App& app, const std::string& old_text, const std::string
         if (auto i = app.note_index(*app.editor.open_note_path)) (void)vault.notes[*i].save();
     const std::filesystem::path old_folder = vault.root / sanitize_relative_path(old_text);
     const std::filesystem::path new_folder = vault.root / sanitize_relative_path(new_text);
-    const Status moved = vault.move_folder(old_text, new_text);
+    const Result<NoteChanges> moved = vault.move_folder(old_text, new_text);
     note_facts_may_have_changed(app);
     if (!moved) {
         app.set_status("Fehler: " + moved.error());
         return;
     }
+    if (!moved->failed.empty())
+        app.set_status("Ordner verschoben: " + new_text + " (" + note_changes_text(*moved, vault.root) + ")");
     const auto moved_path = [&](const std::optional<std::filesystem::path>& p) -> std::optional<std::filesystem::path> {
         if (!p) return std::nullopt;
         auto rest = relative_within(*p, old_folder);

@@ -333,7 +333,7 @@ Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vecto
 
     auto bytes = zip.finish();
     if (!bytes) return Error{bytes.error()};
-    Status written = write_file_safe(target, *bytes);
+    Status written = replace_file(target, *bytes);
     if (!written) return Error{epub_io_error_text(written.error())};
     return ok_status();
 }

@@ -42,7 +42,7 @@ std::string html_export_page(std::string_view title, const std::vector<ExportNot
 }
 
 Status write_html_export(const fs::path& target, std::string_view title, const std::vector<ExportNote>& notes) {
-    return write_file_safe(target, html_export_page(title, notes));
+    return replace_file(target, html_export_page(title, notes));
 }
 
 }  // namespace qv
