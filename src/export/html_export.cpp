@@ -2,6 +2,8 @@
 
 #include "export/epub.hpp"
 #include "export/markdown_html.hpp"
+#include <optional>
+
 #include "store/text.hpp"
 
 namespace qv {
@@ -23,13 +25,18 @@ std::string prefix_footnote_ids(std::string_view html, std::size_t note_number) 
 
 }  // namespace
 
-std::string html_export_page(std::string_view title, const std::vector<ExportNote>& notes) {
+namespace {
+
+std::optional<std::string> page_with_progress(std::string_view title, const std::vector<ExportNote>& notes,
+                                              ExportProgress* progress) {
     std::string body;
     for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (progress && progress->cancel.load(std::memory_order_relaxed)) return std::nullopt;
         const ExportNote& note = notes[i];
         if (!starts_with_h1(note.body)) body += "<h1>" + html_escape(note.title) + "</h1>\n";
         body += prefix_footnote_ids(markdown_to_html(note.body, note), i + 1);
         body += "\n<hr/>\n";
+        if (progress) progress->notes_done.store(i + 1, std::memory_order_relaxed);
     }
     std::string page = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"UTF-8\"><title>";
     page += html_escape(title);
@@ -41,8 +48,19 @@ std::string html_export_page(std::string_view title, const std::vector<ExportNot
     return page;
 }
 
-Status write_html_export(const fs::path& target, std::string_view title, const std::vector<ExportNote>& notes) {
-    return write_file_safe(target, html_export_page(title, notes));
+}  // namespace
+
+std::string html_export_page(std::string_view title, const std::vector<ExportNote>& notes) {
+    return *page_with_progress(title, notes, nullptr);
+}
+
+Status write_html_export(const fs::path& target, std::string_view title, const std::vector<ExportNote>& notes,
+                         ExportProgress* progress) {
+    if (notes.empty()) return Error{std::string(kNoNotesToExport)};
+    const auto page = page_with_progress(title, notes, progress);
+    if (!page || (progress && progress->cancel.load(std::memory_order_relaxed)))
+        return Error{std::string(kExportCancelled)};
+    return write_file_safe(target, *page);
 }
 
 }  // namespace qv
