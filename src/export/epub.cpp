@@ -270,7 +270,7 @@ Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vecto
                   TimePoint now, ExportProgress* progress) {
     // A book without chapters has an empty table of contents, which readers reject.
     if (notes.empty()) return Error{std::string(kNoNotesToExport)};
-    const auto cancelled = [progress] { return progress && progress->cancel.load(std::memory_order_relaxed); };
+    const auto cancelled = [progress] { return progress && progress->cancelled(); };
     EpubArchive zip;
     if (!zip.error().empty()) return Error{zip.error()};
 
@@ -305,7 +305,7 @@ Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vecto
         std::string file = EpubChapterLinks::file_name(i);
         zip.add("OEBPS/text/" + file, xhtml_page(note_title, language, body), false);
         chapters.push_back(EpubChapter{file, note_title});
-        if (progress) progress->notes_done.store(i + 1, std::memory_order_relaxed);
+        if (progress) progress->note_done(i + 1);
     }
     if (!zip.error().empty()) return Error{zip.error()};
 

@@ -31,12 +31,12 @@ std::optional<std::string> page_with_progress(std::string_view title, const std:
                                               ExportProgress* progress) {
     std::string body;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (progress && progress->cancel.load(std::memory_order_relaxed)) return std::nullopt;
+        if (progress && progress->cancelled()) return std::nullopt;
         const ExportNote& note = notes[i];
         if (!starts_with_h1(note.body)) body += "<h1>" + html_escape(note.title) + "</h1>\n";
         body += prefix_footnote_ids(markdown_to_html(note.body, note), i + 1);
         body += "\n<hr/>\n";
-        if (progress) progress->notes_done.store(i + 1, std::memory_order_relaxed);
+        if (progress) progress->note_done(i + 1);
     }
     std::string page = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"UTF-8\"><title>";
     page += html_escape(title);
@@ -58,7 +58,7 @@ Status write_html_export(const fs::path& target, std::string_view title, const s
                          ExportProgress* progress) {
     if (notes.empty()) return Error{std::string(kNoNotesToExport)};
     const auto page = page_with_progress(title, notes, progress);
-    if (!page || (progress && progress->cancel.load(std::memory_order_relaxed)))
+    if (!page || (progress && progress->cancelled()))
         return Error{std::string(kExportCancelled)};
     return write_file_safe(target, *page);
 }

@@ -586,9 +586,9 @@ std::string convert(std::string_view body, const TreeRules& rules) {
         else if (*kept != url)
             cmark_node_set_url(link, kept->c_str());
     }
-    // Innermost first: a picture may hold another in its alt text.
-    for (auto it = p.images.rbegin(); it != p.images.rend(); ++it) {
-        cmark_node* image = *it;
+    // A picture inside another's description is only alt text: it is never shown.
+    std::erase_if(p.images, [](cmark_node* image) { return inside_image(image); });
+    for (cmark_node* image : p.images) {
         const std::string url = url_of(image);
         std::optional<std::string> shown = is_forbidden_url(url) ? std::nullopt : rules.image(url);
         if (!shown)
