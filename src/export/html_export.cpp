@@ -33,13 +33,13 @@ std::optional<std::string> page_with_progress(std::string_view title, const std:
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (progress && progress->cancelled()) return std::nullopt;
         const ExportNote& note = notes[i];
-        if (!starts_with_h1(note.body)) body += "<h1>" + html_escape(note.title) + "</h1>\n";
+        if (!starts_with_h1(note.body)) body += "<h1>" + html_escape(xml_clean_text(note.title)) + "</h1>\n";
         body += prefix_footnote_ids(markdown_to_html(note.body, note), i + 1);
         body += "\n<hr/>\n";
         if (progress) progress->note_done(i + 1);
     }
     std::string page = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"UTF-8\"><title>";
-    page += html_escape(title);
+    page += html_escape(xml_clean_text(title));
     page += "</title><style>";
     page += epub_style_css();
     page += "body{max-width:46em;margin:2em auto;font-family:system-ui,sans-serif}</style></head><body>\n";

@@ -736,7 +736,8 @@ std::string markdown_to_html(std::string_view body, const ExportNote& note) {
     TreeRules rules;
     rules.link = [](const std::string& url, const std::vector<std::string>&) { return html_link(url); };
     rules.image = [&](const std::string& url) { return html_picture(url, note); };
-    return convert(body, rules);
+    // Control characters and non-characters are parse errors in HTML as well.
+    return xml_clean_text(convert(body, rules));
 }
 
 }  // namespace qv
