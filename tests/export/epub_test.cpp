@@ -14,8 +14,6 @@ namespace {
 
 using namespace testing_export;
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 // 2024-05-01 12:34:56.789 UTC
 TimePoint fixed_time() {
     return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(1714566896789LL)));

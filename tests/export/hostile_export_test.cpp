@@ -17,14 +17,6 @@ namespace {
 
 using namespace testing_export;
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-std::size_t count(const std::string& s, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-    return n;
-}
-
 // An address as a browser reads it, written here apart from the exporters' own rules.
 std::string normalised(const std::string& value) {
     std::string out;

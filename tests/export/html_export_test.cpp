@@ -12,14 +12,6 @@ namespace {
 
 using namespace testing_export;
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-std::size_t count(const std::string& s, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-    return n;
-}
-
 std::string page_head(const std::string& escaped_title) {
     return "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"UTF-8\"><title>" + escaped_title +
            "</title><style>" + std::string(epub_style_css()) +

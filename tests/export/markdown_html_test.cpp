@@ -9,11 +9,10 @@ namespace qv {
 namespace {
 
 using testing_export::as_png;
+using testing_export::contains;
 using testing_export::picture_bytes;
 using testing_export::spit;
 using testing_export::xml_error;
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 TEST(MarksToHtml, Table) {
     struct Case {
