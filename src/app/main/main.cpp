@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     const qv::RgbaImage icon = qv::icon_rgba();
     qv::WindowOptions win;
     win.title = "Quorvel:Zovezu";
+    win.wm_class = QV_APP_ID;
     win.icon = &icon;
     win.fullscreen = launch.fullscreen && !launch.screenshot_path;
     win.screenshot_mode = launch.screenshot_path.has_value();
