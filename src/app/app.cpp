@@ -201,7 +201,8 @@ void App::update(FrameIO& io) {
     io.request_repaint(4.0f);
     const FullscreenKeys fs_keys = read_fullscreen_keys(io);
     const bool dialog_open =
-        settings_open || export_dialog || tag_rename_dialog || new_folder_dialog || folder_move_dialog;
+        settings_open || export_dialog || export_job || tag_rename_dialog || new_folder_dialog || folder_move_dialog;
+    if (export_job) io.request_repaint(0.1f);  // the progress bar moves on
     // 6. Strg+E: the clean view.
     if (vault && clean_view_key(io)) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
