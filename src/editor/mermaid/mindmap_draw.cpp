@@ -12,7 +12,7 @@ namespace {
 constexpr double kText = 16;
 constexpr double kWrap = 200;   // labels break into lines of at most this width
 constexpr double kIcon = 22;    // the icon placeholder's side
-constexpr double kMargin = 20;
+constexpr double kMargin = 15;
 
 bool icon_above(MindShape s) { return s == MindShape::Circle || s == MindShape::Bang || s == MindShape::Cloud; }
 
@@ -28,7 +28,7 @@ void size_node(const MindNode& node, const TextBox& text, MindPlace& place) {
         case MindShape::Bang: place.w = tw + 60, place.h = th + 50; break;
         case MindShape::Cloud: place.w = tw + 50, place.h = th + 40; break;
         case MindShape::Hexagon: place.h = th + 20, place.w = tw + 30 + place.h / 2; break;
-        default: place.w = tw + 30, place.h = th + 20;
+        default: place.w = tw + 24, place.h = th + 16;
     }
 }
 

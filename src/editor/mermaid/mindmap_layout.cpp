@@ -7,8 +7,8 @@
 namespace qv {
 namespace {
 
-constexpr double kSiblingGap = 16;             // between the blocks of neighbouring subtrees
-constexpr double kLevelGap = 50, kRootGap = 70;  // from a node to its children
+constexpr double kSiblingGap = 12;             // between the blocks of neighbouring subtrees
+constexpr double kLevelGap = 36, kRootGap = 50;  // from a node to its children
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 namespace qv {
 namespace {
 
-constexpr double kSize = 500;                  // the whole chart is this square
 constexpr double kPad = 5;                     // around the quadrants
 constexpr double kTitle = 20, kTitlePad = 10;  // title size and the space above and below it
 constexpr double kAxis = 16, kAxisPad = 5;     // axis texts
@@ -36,7 +35,8 @@ Result<std::string> quadrant_svg(const std::vector<SourceLine>& lines, const Mer
     const double x_band = x_axis ? line_h + 2 * kAxisPad : 0, y_band = y_axis ? line_h + 2 * kAxisPad : 0;
     // with points the x axis goes below the quadrants, else above them
     const double x0 = kPad + y_band, y0 = kPad + title_h + (x_axis && !points ? x_band : 0);
-    const double w = kSize - 2 * kPad - y_band, h = kSize - 2 * kPad - title_h - x_band;
+    const double width = std::max(th.quadrant_width, 100.0), height = std::max(th.quadrant_height, 100.0);
+    const double w = width - 2 * kPad - y_band, h = height - 2 * kPad - title_h - x_band;
     const double hw = w / 2, hh = h / 2;
 
     SvgWriter svg;
@@ -73,8 +73,8 @@ Result<std::string> quadrant_svg(const std::vector<SourceLine>& lines, const Mer
         svg.circle(cx, cy, s.radius, s.fill, s.stroke_width > 0 ? s.stroke : "", s.stroke_width);
         svg.text(cx, cy + s.radius + kPointPad + kPointText * 0.75, {p.label}, kPointText, th.primary_text_color);
     }
-    if (!q.title.empty()) svg.text(kSize / 2, kTitlePad + kTitle * 0.75, {q.title}, kTitle, th.text_color);
-    return svg.finish(kSize, kSize);
+    if (!q.title.empty()) svg.text(width / 2, kTitlePad + kTitle * 0.75, {q.title}, kTitle, th.text_color);
+    return svg.finish(width, height);
 }
 
 }  // namespace qv

@@ -50,6 +50,9 @@ struct MermaidTheme {
     std::string quadrant_fills[4] = {"#ECECFF", "#f1f1ff", "#f6f6ff", "#fbfbff"};
     std::string quadrant_border = "#c7c7f1";
     std::string quadrant_point = "#8686ff";
+    double quadrant_width = 500, quadrant_height = 500;  // the whole chart
+    // timelines without sections: each period its own colour, or all the first
+    bool timeline_multicolor = true;
 };
 
 MermaidTheme mermaid_default_theme();

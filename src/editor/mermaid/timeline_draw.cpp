@@ -38,7 +38,8 @@ Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const Mer
 
     // colours follow the sections, or each period has its own
     auto colour_index = [&](std::size_t p) {
-        return tl.sections.empty() ? static_cast<int>(p) : std::max(tl.periods[p].section, 0);
+        if (!tl.sections.empty()) return std::max(tl.periods[p].section, 0);
+        return th.timeline_multicolor ? static_cast<int>(p) : 0;
     };
     auto fill = [&](int index) { return cycle_color(th.scale_colors, index); };
 
