@@ -10,7 +10,7 @@ namespace qv {
 namespace {
 
 constexpr double kBoxW = 150, kGap = 25;  // every box is this wide; space between columns
-constexpr double kMargin = 30;
+constexpr double kMargin = 20;
 constexpr double kPeriod = 16, kEvent = 14, kTitle = 20;
 constexpr double kPad = 10;           // text inside a box
 constexpr double kMinH = 46;          // the lowest period or section box
