@@ -11,7 +11,11 @@ namespace qv {
 
 namespace {
 constexpr std::size_t kMaxLabel = 2000;  // bytes of one label
-}
+constexpr std::size_t kMaxSections = 200;
+
+// "accTitle: …", "accDescr …": for screen readers, not drawn.
+bool accessibility_line(std::string_view line) { return line.starts_with("accTitle") || line.starts_with("accDescr"); }
+}  // namespace
 
 bool keyword_line(std::string_view line, std::string_view keyword, std::string_view& rest) {
     if (!line.starts_with(keyword)) return false;
@@ -20,8 +24,17 @@ bool keyword_line(std::string_view line, std::string_view keyword, std::string_v
     return true;
 }
 
-bool accessibility_line(std::string_view line) {
-    return line.starts_with("accTitle") || line.starts_with("accDescr");
+std::optional<Status> shared_statement(const SourceLine& line, std::string& title, std::vector<std::string>* sections) {
+    std::string_view rest;
+    if (keyword_line(line.text, "title", rest)) {
+        title = label_text(rest);
+    } else if (sections && keyword_line(line.text, "section", rest)) {
+        if (sections->size() >= kMaxSections) return Status(too_many(line.number, "Abschnitte", kMaxSections));
+        sections->push_back(label_text(rest));
+    } else if (!accessibility_line(line.text)) {
+        return std::nullopt;
+    }
+    return ok_status();
 }
 
 std::string label_text(std::string_view raw) {

@@ -5,18 +5,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/result.hpp"
 
 namespace qv {
 
+struct SourceLine;
+
 // Whether `line` is the keyword alone or the keyword, a blank and more; `rest`
 // is then what follows, trimmed.
 bool keyword_line(std::string_view line, std::string_view keyword, std::string_view& rest);
 
-// Whether the line is an accessibility statement ("accTitle: …", "accDescr …"),
-// which is not drawn.
-bool accessibility_line(std::string_view line);
+// The statements the chart kinds share: "title …", "section …" (when the
+// kind has sections, at most 200) and accessibility lines, which are skipped.
+// Nothing when the line is none of them, else whether it was read well.
+std::optional<Status> shared_statement(const SourceLine& line, std::string& title, std::vector<std::string>* sections);
 
 // A label as written: quotes or Markdown backticks around it are taken off,
 // Mermaid's "#…;" entities decoded, and a very long text cut with "…".

@@ -7,7 +7,7 @@
 namespace qv {
 
 namespace {
-constexpr std::size_t kMaxTasks = 500, kMaxActors = 50, kMaxSections = 200;
+constexpr std::size_t kMaxTasks = 500, kMaxActors = 50;
 }
 
 Result<Journey> parse_journey(const std::vector<SourceLine>& lines) {
@@ -15,14 +15,8 @@ Result<Journey> parse_journey(const std::vector<SourceLine>& lines) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::string_view t = lines[i].text;
         const int n = lines[i].number;
-        std::string_view rest;
-        if (keyword_line(t, "title", rest)) {
-            j.title = label_text(rest);
-        } else if (keyword_line(t, "section", rest)) {
-            if (j.sections.size() >= kMaxSections) return too_many(n, "Abschnitte", kMaxSections);
-            j.sections.push_back(label_text(rest));
-        } else if (accessibility_line(t)) {
-            continue;
+        if (auto shared = shared_statement(lines[i], j.title, &j.sections)) {
+            if (!*shared) return Error{shared->error()};
         } else {
             std::size_t c1 = t.find(':');
             std::size_t c2 = c1 == std::string_view::npos ? c1 : t.find(':', c1 + 1);

@@ -56,8 +56,8 @@ Result<QuadrantChart> parse_quadrant(const std::vector<SourceLine>& lines) {
         std::string_view t = lines[i].text;
         const int n = lines[i].number;
         std::string_view rest;
-        if (keyword_line(t, "title", rest)) {
-            q.title = label_text(rest);
+        if (auto shared = shared_statement(lines[i], q.title, nullptr)) {
+            if (!*shared) return Error{shared->error()};
         } else if (keyword_line(t, "x-axis", rest)) {
             axis(rest, q.x_left, q.x_right);
         } else if (keyword_line(t, "y-axis", rest)) {
@@ -72,8 +72,6 @@ Result<QuadrantChart> parse_quadrant(const std::vector<SourceLine>& lines) {
             PointStyle style;
             if (auto st = style_list(rest.substr(sp + 1), n, style); !st) return Error{st.error()};
             q.classes[std::string(rest.substr(0, sp))] = style;
-        } else if (accessibility_line(t)) {
-            continue;
         } else {
             // Name(:::class)?: [x, y] styles
             std::size_t open = t.find('['), close = t.find(']');

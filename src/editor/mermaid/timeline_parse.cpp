@@ -5,7 +5,7 @@
 namespace qv {
 namespace {
 
-constexpr std::size_t kMaxPeriods = 500, kMaxEvents = 2000, kMaxSections = 200;
+constexpr std::size_t kMaxPeriods = 500, kMaxEvents = 2000;
 
 // The parts of "period : event : event": a colon parts them when a blank or
 // the line's end follows it, so "10:30" stays one text.
@@ -33,14 +33,8 @@ Result<Timeline> parse_timeline(const std::vector<SourceLine>& lines) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::string_view t = lines[i].text;
         const int n = lines[i].number;
-        std::string_view rest;
-        if (keyword_line(t, "title", rest)) {
-            tl.title = label_text(rest);
-        } else if (keyword_line(t, "section", rest)) {
-            if (tl.sections.size() >= kMaxSections) return too_many(n, "Abschnitte", kMaxSections);
-            tl.sections.push_back(label_text(rest));
-        } else if (accessibility_line(t)) {
-            continue;
+        if (auto shared = shared_statement(lines[i], tl.title, &tl.sections)) {
+            if (!*shared) return Error{shared->error()};
         } else {
             auto p = parts(t);
             if (!p[0].empty()) {
