@@ -9,32 +9,46 @@ namespace qv {
 TextBox wrapped_text_box(const MermaidTheme& theme, std::string_view label, double px, double max_width, bool bold) {
     TextBox box = text_box(theme, label, px, bold);
     if (box.w <= max_width) return box;
+    // Each word is measured once and lines are filled by adding up word widths: measuring every
+    // candidate line instead costs a text layout per word and line.
+    const std::string& family = theme.font_family;
+    const double space = text_width(family, "a a", px, bold) - text_width(family, "aa", px, bold);
     std::vector<std::string> out;
+    double widest = 0;
     for (const std::string& line : box.lines) {
-        if (text_width(theme.font_family, line, px, bold) <= max_width) {
+        double full = text_width(family, line, px, bold);
+        if (full <= max_width) {
             out.push_back(line);
+            widest = std::max(widest, full);
             continue;
         }
         std::string cur;
+        double cur_w = 0;
         std::size_t pos = 0;
         while (pos < line.size()) {
-            std::size_t space = line.find(' ', pos);
-            std::size_t end = space == std::string::npos ? line.size() : space;
+            std::size_t end = std::min(line.find(' ', pos), line.size());
             std::string word = line.substr(pos, end - pos);
             pos = end + 1;
             if (word.empty()) continue;
-            std::string joined = cur.empty() ? word : cur + " " + word;
-            if (cur.empty() || text_width(theme.font_family, joined, px, bold) <= max_width) {
-                cur = std::move(joined);
-            } else {
+            double w = text_width(family, word, px, bold);
+            if (!cur.empty() && cur_w + space + w > max_width) {
                 out.push_back(std::move(cur));
-                cur = std::move(word);
+                widest = std::max(widest, cur_w);
+                cur.clear();
+                cur_w = 0;
             }
+            if (!cur.empty()) {
+                cur += ' ';
+                cur_w += space;
+            }
+            cur += word;
+            cur_w += w;
         }
         out.push_back(std::move(cur));
+        widest = std::max(widest, cur_w);
     }
     box.lines = std::move(out);
-    box.w = lines_width(theme.font_family, box.lines, px, bold);
+    box.w = widest;
     box.h = px * 1.5 * static_cast<double>(box.lines.size());
     return box;
 }

@@ -2,8 +2,10 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/font_database.hpp"
@@ -76,10 +78,22 @@ Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point)
     const unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
     for (std::uint32_t y = 0; y < size.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        std::uint8_t* out = img.rgba.data() + static_cast<std::size_t>(y) * size.width * 4;
-        for (std::uint32_t x = 0; x < size.width; ++x) {
-            std::uint32_t p = row[x];  // native-endian premultiplied ARGB
+        const unsigned char* __restrict row = data + static_cast<std::size_t>(y) * stride;
+        std::uint8_t* __restrict out = img.rgba.data() + static_cast<std::size_t>(y) * size.width * 4;
+        std::uint32_t x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // native-endian premultiplied ARGB is B, G, R, A in memory: swap red and blue, two pixels at a time
+            for (; x + 2 <= size.width; x += 2) {
+                std::uint64_t p;
+                std::memcpy(&p, row + x * 4, 8);
+                std::uint64_t q = (p & 0xFF00FF00FF00FF00ull) | ((p >> 16) & 0x000000FF000000FFull) |
+                                  ((p & 0x000000FF000000FFull) << 16);
+                std::memcpy(out + x * 4, &q, 8);
+            }
+        }
+        for (; x < size.width; ++x) {
+            std::uint32_t p;
+            std::memcpy(&p, row + x * 4, 4);
             out[x * 4 + 0] = static_cast<std::uint8_t>(p >> 16);
             out[x * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
             out[x * 4 + 2] = static_cast<std::uint8_t>(p);
