@@ -12,11 +12,11 @@ TextBox wrapped_text_box(const MermaidTheme& theme, std::string_view label, doub
     // Each word is measured once and lines are filled by adding up word widths: measuring every
     // candidate line instead costs a text layout per word and line.
     const std::string& family = theme.font_family;
-    const double space = text_width(family, "a a", px, bold) - text_width(family, "aa", px, bold);
+    const double space = text_width(family, " ", px, bold);
     std::vector<std::string> out;
     double widest = 0;
     for (const std::string& line : box.lines) {
-        double full = text_width(family, line, px, bold);
+        double full = box.lines.size() == 1 ? box.w : text_width(family, line, px, bold);
         if (full <= max_width) {
             out.push_back(line);
             widest = std::max(widest, full);
