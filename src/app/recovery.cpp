@@ -40,13 +40,14 @@ Result<std::vector<std::filesystem::path>> write_recovery_copies(const std::vect
     for (const Note* note : notes) {
         std::string stem = note->file_stem();
         if (stem.empty() || stem.front() == '.') stem = file_stem_for_title(note->title());
-        const std::filesystem::path target = unique_note_path(*folder, stem, "md");
-        if (Status saved = write_file_safe(target, note->to_text()); !saved) {
+        const Result<std::filesystem::path> target = unique_note_path(*folder, stem, "md");
+        Status saved = target ? write_file_safe(*target, note->to_text()) : Status(Error{target.error()});
+        if (!saved) {
             failed = saved;
             continue;
         }
-        written.push_back(target);
-        record += to_valid_utf8(target.filename().native());
+        written.push_back(*target);
+        record += to_valid_utf8(target->filename().native());
         record += '\n';
     }
     (void)write_file_safe(*folder / kRecordName, record);

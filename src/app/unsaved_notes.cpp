@@ -51,7 +51,7 @@ Status save_and_report(App& app, std::size_t index, SaveReport* met) {
     const bool open = app.editor.open_note_path && same_path(*app.editor.open_note_path, n.path);
     SaveReport own;
     SaveReport& report = met ? *met : own;
-    const Status saved = n.save(&report);
+    const Status saved = n.save(app.vault->root, &report);
     if (report.file_gone) app.rescan_now = true;
     if (report.conflict_copy) {
         app.set_status("Von außen geändert – die andere Fassung liegt in „" + file_name_text(*report.conflict_copy) +

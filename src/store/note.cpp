@@ -101,15 +101,18 @@ std::string Note::to_text() const {
         out += "---\n---\n";
     }
     out += body;
+    // Reading turns every "\r\n" into "\n", so a "\r\n" that the text holds
+    // (read from "\r\r\n") is written "\r\r\n" to read back the same.
+    if (out.find("\r\n") != std::string::npos) return replace_all(out, "\r\n", "\r\r\n");
     return out;
 }
 
-Status Note::save(SaveReport* report) {
+Status Note::save(const fs::path& within, SaveReport* report) {
     SaveReport own;
     SaveReport& met = report ? *report : own;
     std::string text = to_text();
-    Status written = prepare_note_write(*this, text, met);
-    if (written) written = write_file_safe(path, text);
+    Status written = prepare_note_write(*this, text, met, within);
+    if (written) written = write_file_safe(path, text, within);
     if (!written) {
         // A file gone is no error to show: the scan that follows tells where it went.
         if (!met.file_gone) note_save_failed(*this, written.error());

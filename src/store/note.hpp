@@ -134,8 +134,9 @@ struct Note {
     // pending. Missing folders are created for a note new to its place; the
     // folder of a file the note was read from or written to is not made again.
     // On failure the file stays as it was, the note keeps its edits and
-    // records the error in `pending`.
-    Status save(SaveReport* report = nullptr);
+    // records the error in `pending`. With `within` (the vault's root), no
+    // symbolic link below it is followed on the way to the file.
+    Status save(const fs::path& within = {}, SaveReport* report = nullptr);
     // The file text: the frontmatter block (when needed) and the body.
     std::string to_text() const;
 
@@ -169,6 +170,8 @@ bool key_differs_ignore_case(std::string_view key, std::string_view name);
 void frontmatter_set_tags(std::vector<FrontmatterEntry>& entries, const std::vector<std::string>& tags);
 
 // --- tags ---
+// Where a tag is typed, one holding a control character is refused with this.
+inline constexpr std::string_view kTagWithControlChar = "Tag enthält ein Steuerzeichen und wurde nicht übernommen";
 std::string normalize_tag(std::string_view text);
 std::vector<std::string> split_tag_path(std::string_view text);
 std::vector<std::string> split_list_text(std::string_view text);

@@ -27,12 +27,13 @@ Result<bool> unchanged(const fs::path& path, const FileStamp& known, const FileS
     return content_hash(*text) == known.content_hash;
 }
 
-Status keep_conflict_copy(const Note& note, std::string_view outside, SaveReport& report) {
+Status keep_conflict_copy(const Note& note, std::string_view outside, SaveReport& report, const fs::path& within) {
     const fs::path folder = note.path.parent_path();
     const std::string stem = conflict_copy_stem(note.file_stem(), format_local(Clock::now(), "%Y-%m-%d %H-%M"));
-    const fs::path copy = unique_note_path(folder, stem, "md");
-    if (Status written = write_file_safe(copy, outside); !written) return written;
-    report.conflict_copy = copy;
+    const Result<fs::path> copy = unique_note_path(folder, stem, "md");
+    if (!copy) return Error{copy.error()};
+    if (Status written = write_file_safe(*copy, outside, within); !written) return written;
+    report.conflict_copy = *copy;
     return ok_status();
 }
 
@@ -50,7 +51,7 @@ std::string conflict_copy_stem(std::string_view note_stem, std::string_view when
     return stem + " (Konflikt " + std::string(when) + ")";
 }
 
-Status prepare_note_write(Note& note, std::string& text, SaveReport& report) {
+Status prepare_note_write(Note& note, std::string& text, SaveReport& report, const fs::path& within) {
     const fs::path parent = note.path.parent_path();
     const bool stamped_here = note.stamp.known() && note.stamp.path_hash == path_hash(note.path);
     FileStamp there;
@@ -61,7 +62,7 @@ Status prepare_note_write(Note& note, std::string& text, SaveReport& report) {
             report.file_gone = true;
             return os_error(err);
         }
-        if (!parent.empty()) return qv::create_directories(parent);
+        if (!parent.empty()) return qv::create_directories(parent, within);
         return ok_status();
     }
     // Reading a FIFO or a device would block or never end; a folder cannot be written over.
@@ -93,7 +94,7 @@ Status prepare_note_write(Note& note, std::string& text, SaveReport& report) {
             note.body = joined.body;
             text = note.to_text();
             report.merged = true;
-        } else if (Status kept = keep_conflict_copy(note, *outside, report); !kept) {
+        } else if (Status kept = keep_conflict_copy(note, *outside, report, within); !kept) {
             return kept;
         }
     }

@@ -23,8 +23,9 @@ namespace qv {
 // folders are made for a note new to its path. Fails, changing nothing on
 // disk, when the file cannot be read, the copy cannot be written, or the
 // note's file or folder went away since it was read or written
-// (report.file_gone: only a scan can tell whether it was moved).
-Status prepare_note_write(Note& note, std::string& text, SaveReport& report);
+// (report.file_gone: only a scan can tell whether it was moved). `within`
+// as for write_file_safe.
+Status prepare_note_write(Note& note, std::string& text, SaveReport& report, const fs::path& within = {});
 
 // Records why a save of the note failed (in `pending`).
 void note_save_failed(Note& note, std::string error);

@@ -25,7 +25,9 @@ struct AppFixture {
         setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
     }
 
-    std::filesystem::path vault_root() const { return dir.path() / "vault"; }
+    // Where the vault lies; a test may put it elsewhere before `start`.
+    std::filesystem::path vault_folder = dir.path() / "vault";
+    const std::filesystem::path& vault_root() const { return vault_folder; }
 
     // Writes a note file (folder relative to the vault root).
     std::filesystem::path write_note(const std::string& relative, const std::string& text) {

@@ -55,7 +55,7 @@ TEST(EndSignal, UnwritableNoteGoesToTheRecoveryFolder) {
     EXPECT_FALSE(f.app->status);
 
     const std::size_t lost = bytes_missing({typed}, recovered);
-    report("SIGTERM, immutable note", std::to_string(typed.size() - lost) + " of " + std::to_string(typed.size()) +
+    report_lost("SIGTERM, immutable note", std::to_string(typed.size() - lost) + " of " + std::to_string(typed.size()) +
                " typed characters in the recovery folder, told at the next start",
            lost);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What the fault scenarios share: typing into the open note as the user does,
-// pressing the buttons of a window, and the count that ends every scenario.
+// What the scenarios of the whole app share: typing into the open note as the
+// user does, pressing the buttons of a window, and what was lost.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -14,6 +14,7 @@
 #include "app/app_fixture.hpp"
 #include "app/keys.hpp"
 #include "editor/editor_sync.hpp"
+#include "fault_support.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -81,10 +82,9 @@ inline std::vector<std::string> note_texts(const std::filesystem::path& folder) 
     return out;
 }
 
-// The line every scenario ends with.
-inline void report(const std::string& scenario, const std::string& counts, std::size_t lost) {
-    std::printf("[faults] %s: %s; %zu bytes lost\n", scenario.c_str(), counts.c_str(), lost);
-    std::fflush(stdout);
+// The line every scenario ends with; no byte may be lost.
+inline void report_lost(const std::string& scenario, const std::string& counts, std::size_t lost) {
+    faults::report(scenario, counts, lost);
     EXPECT_EQ(lost, 0u) << scenario;
 }
 

@@ -62,7 +62,7 @@ TEST_P(OutsideChange, DuringUnsavedEditsIsMergedOrKeptBeside) {
     EXPECT_FALSE(open_note_of(app)->dirty);
     const std::vector<std::string> texts = note_texts(f.vault_root());
     const std::size_t lost = bytes_missing({typed, outside_piece}, texts);
-    report(std::string("outside change during unsaved edits, ") + (c.merges ? "other lines" : "same line"),
+    report_lost(std::string("outside change during unsaved edits, ") + (c.merges ? "other lines" : "same line"),
            c.merges ? "merged into the note and shown, " + std::to_string(copies.size()) + " conflict copies"
                     : "the note keeps the typed text, the outside version in " + std::to_string(copies.size()) +
                           " conflict copy",
@@ -94,7 +94,7 @@ TEST(OutsideChange, GitCheckoutOfAnotherBranch) {
     // git sees both: the branch's line and the typing.
     ASSERT_EQ(run(git + "diff --quiet -- '" + kNote.string() + "'"), 1 << 8);
     const std::size_t lost = bytes_missing({typed, "Erste Zeile, auf andere."}, note_texts(f.vault_root()));
-    report("git checkout during unsaved edits", "the branch's change and the typing both in the note", lost);
+    report_lost("git checkout during unsaved edits", "the branch's change and the typing both in the note", lost);
 }
 
 TEST(OutsideChange, FolderRenamedByAnotherProgram) {
@@ -115,7 +115,7 @@ TEST(OutsideChange, FolderRenamedByAnotherProgram) {
     for (const Note& n : app.vault->notes) listed += n.title() == "Plan";
     EXPECT_EQ(listed, 1u);
     const std::size_t lost = bytes_missing({typed}, note_texts(f.vault_root()));
-    report("folder renamed by another program during unsaved edits",
+    report_lost("folder renamed by another program during unsaved edits",
            "saved in the folder's new place, the old folder not made again, the note listed " +
                std::to_string(listed) + " time(s)",
            lost);

@@ -84,7 +84,7 @@ TEST(TwoInstances, EditsOfBothAreOnDisk) {
     std::size_t in_note = 0;
     for (const std::string& t : typed) in_note += read_file(path)->find(t) != std::string::npos;
     const std::size_t lost = bytes_missing(typed, texts);
-    report("two instances on one vault",
+    report_lost("two instances on one vault",
            std::to_string(kEdits) + " edits of one note alternating between two instances: " + std::to_string(in_note) +
                " in the note, " + std::to_string(kEdits - in_note) + " in " + std::to_string(copies) +
                " conflict copies; " + std::to_string(merges) + " outside changes merged",

@@ -1,8 +1,6 @@
 // Closing the window while the open note cannot be written (an immutable
 // file, a full disk): the window stays open with the list of such notes, and
 // nothing typed since the last good save is lost.
-#include <sys/mount.h>
-
 #include "app/fake_platform.hpp"
 #include "fault_fixture.hpp"
 
@@ -60,42 +58,25 @@ TEST(WindowClose, ImmutableNoteIsKeptUntilSavedElsewhere) {
     const std::string saved = read_file(copy).ok() ? *read_file(copy) : std::string();
     EXPECT_TRUE(f.ui.last().close);
     const std::size_t lost = bytes_missing({typed}, {saved});
-    report("window close, immutable note", "dialog shown, window kept open, " +
+    report_lost("window close, immutable note", "dialog shown, window kept open, " +
                std::to_string(typed.size() - lost) + " of " + std::to_string(typed.size()) +
                " typed characters in the copy saved from it",
            lost);
 }
 
-// A tmpfs of its own where mounting works (filled up by a file); else a
-// limit on the size of files this process may write, which fails writes alike.
-class FullDisk {
-public:
-    explicit FullDisk(const std::filesystem::path& at) : at_(at) {
-        std::filesystem::create_directories(at);
-        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=512k") == 0) mounted_ = true;
-    }
-    ~FullDisk() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    // Takes every free byte.
+// The vault on a small tmpfs of its own, which a file can fill up.
+struct FullDiskFixture : AppFixture {
+    faults::SmallDisk disk{512 * 1024};
+    FullDiskFixture() { vault_folder = disk.path() / "vault"; }
     void fill() {
-        FILE* f = std::fopen((at_ / "Füllung").c_str(), "w");
+        FILE* f = std::fopen((disk.path() / "Füllung").c_str(), "w");
         if (!f) return;
         static const char block[4096] = {};
         while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {
         }
         std::fclose(f);
     }
-    void free() { std::filesystem::remove(at_ / "Füllung"); }
-
-private:
-    std::filesystem::path at_;
-    bool mounted_ = false;
-};
-
-struct FullDiskFixture : AppFixture {
-    FullDisk disk{vault_root()};
+    void free_room() { std::filesystem::remove(disk.path() / "Füllung"); }
 };
 
 TEST(WindowClose, FullDiskKeepsTheTextUntilARetryWrites) {
@@ -104,7 +85,7 @@ TEST(WindowClose, FullDiskKeepsTheTextUntilARetryWrites) {
     const auto note = f.write_note("Notizen/Voll.md", "# Voll\n\nText.\n");
     App& app = f.start();
     f.frames(2);
-    f.disk.fill();
+    f.fill();
     const std::string typed = hundred_characters();
     type_at_end(f, u32(typed));
     f.after(1.2f);
@@ -117,12 +98,12 @@ TEST(WindowClose, FullDiskKeepsTheTextUntilARetryWrites) {
     EXPECT_FALSE(f.ui.last().close);
     EXPECT_TRUE(app.unsaved_dialog);
     // Room again: the next save writes the note, and the window closes as asked.
-    f.disk.free();
+    f.free_room();
     f.frame();
     EXPECT_TRUE(f.ui.last().close);
     const std::string on_disk = read_file(note).ok() ? *read_file(note) : std::string();
     const std::size_t lost = bytes_missing({typed}, {on_disk});
-    report("window close, disk full", "dialog shown, window kept open, " + std::to_string(typed.size() - lost) +
+    report_lost("window close, disk full", "dialog shown, window kept open, " + std::to_string(typed.size() - lost) +
                " of " + std::to_string(typed.size()) + " typed characters written once there was room",
            lost);
 }

@@ -122,6 +122,22 @@ TEST(RasterizeSvg, BitmapSizeFollowsTheScaleRuleAndIsPremultipliedRgba) {
     EXPECT_FALSE(bad.ok());
 }
 
+TEST(RasterizeSvg, EveryPixelKeepsItsChannelsWhateverTheWidth) {
+    // three columns (pixels are converted in pairs, the odd last one alone)
+    auto r = rasterize_svg(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3\" height=\"2\">"
+        "<rect width=\"1\" height=\"2\" style=\"fill:#ff0000\"/>"
+        "<rect x=\"1\" width=\"1\" height=\"2\" style=\"fill:#00ff00;fill-opacity:0.5\"/>"
+        "<rect x=\"2\" width=\"1\" height=\"2\" style=\"fill:#0000ff\"/></svg>",
+        1);
+    ASSERT_TRUE(r.ok()) << r.error();
+    const std::uint8_t expected[3][4] = {{255, 0, 0, 255}, {0, 128, 0, 128}, {0, 0, 255, 255}};
+    for (std::size_t y = 0; y < 2; ++y)
+        for (std::size_t x = 0; x < 3; ++x)
+            for (std::size_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(r->rgba[(y * 3 + x) * 4 + c], expected[x][c], 1) << x << "," << y << " channel " << c;
+}
+
 TEST(MermaidHex, LowerCaseWithoutAlpha) {
     EXPECT_EQ(mermaid_hex({0xAB, 0x01, 0xFF, 0x10}), "#ab01ff");
 }
@@ -338,8 +354,7 @@ TEST(MermaidErrors, SyntaxErrorsNameTheLineAndWhatWasExpected) {
 }
 
 TEST(MermaidErrors, UnsupportedKindsNameTheType) {
-    const char* kinds[] = {"journey", "mindmap", "xychart-beta", "requirementDiagram", "timeline",
-                           "gitGraph", "quadrantChart", "C4Context"};
+    const char* kinds[] = {"xychart-beta", "requirementDiagram", "gitGraph", "C4Context"};
     for (const char* k : kinds) {
         auto r = render_mermaid(std::string(k) + "\n  title x", light(), 1);
         ASSERT_FALSE(r.ok());

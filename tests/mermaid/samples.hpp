@@ -187,15 +187,62 @@ inline std::vector<Sample> gallery() {
          "    section Nachmittag\n"
          "    Überarbeiten :crit, u, 13:00, 2h\n"
          "    Spaziergang  :after u, 1h"},
+        {"journey",
+         "journey\n"
+         "    title Ein Schreibtag\n"
+         "    section Vormittag\n"
+         "      Kaffee kochen: 5: Ich, Katze\n"
+         "      Mails lesen: 2: Ich\n"
+         "      Kapitel überarbeiten: 3: Ich, Lektorin\n"
+         "    section Nachmittag\n"
+         "      Spaziergang: 4: Ich, Hund\n"
+         "      Abgabe: 1: Ich, Lektorin"},
+        {"mindmap",
+         "mindmap\n"
+         "  root((Roman))\n"
+         "    Figuren\n"
+         "      Heldin[Die Heldin]\n"
+         "      ::icon(fa fa-user)\n"
+         "      Gegenspieler(Der Gegenspieler)\n"
+         "    Schauplätze\n"
+         "      Stadt{{Eine Stadt am Meer}}\n"
+         "      Wald)Der dunkle Wald(\n"
+         "    Handlung\n"
+         "      Anfang\n"
+         "      Wendepunkt))Der Bruch((\n"
+         "      Ende\n"
+         "        :::wichtig\n"
+         "    Recherche"},
+        {"timeline",
+         "timeline\n"
+         "    title Vom Entwurf zum Buch\n"
+         "    section Schreiben\n"
+         "      Januar : Ideen sammeln : Gliederung\n"
+         "      Februar : Erster Entwurf\n"
+         "              : Figuren ausarbeiten\n"
+         "    section Verlag\n"
+         "      März : Lektorat\n"
+         "      April : Satz und Druck<br>in kleiner Auflage"},
+        {"quadrant",
+         "quadrantChart\n"
+         "    title Ideen nach Aufwand und Nutzen\n"
+         "    x-axis Wenig Aufwand --> Viel Aufwand\n"
+         "    y-axis Wenig Nutzen --> Viel Nutzen\n"
+         "    quadrant-1 Planen\n"
+         "    quadrant-2 Sofort machen\n"
+         "    quadrant-3 Vielleicht später\n"
+         "    quadrant-4 Lassen\n"
+         "    Kurzgeschichte: [0.2, 0.8]\n"
+         "    Roman: [0.85, 0.9] radius: 9, color: #e07b39\n"
+         "    Blogartikel:::klein: [0.3, 0.35]\n"
+         "    Hörbuch: [0.75, 0.2]\n"
+         "    classDef klein color: #5a9e6f, radius: 4"},
     };
 }
 
 // Everyday sources of the types that give the "not supported" error text.
 inline std::vector<Sample> unsupported_kinds() {
     return {
-        {"journey", "journey\n    title Mein Arbeitstag\n    section Morgens\n      Kaffee: 5: Ich"},
-        {"mindmap", "mindmap\n  root((Notizen))\n    Ideen\n    Aufgaben"},
-        {"timeline", "timeline\n    title Geschichte\n    2002 : LinkedIn"},
         {"gitGraph", "gitGraph\n    commit\n    branch dev\n    commit"},
     };
 }

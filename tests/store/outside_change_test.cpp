@@ -38,7 +38,7 @@ TEST_F(OutsideChange, EditsOnOtherLinesAreMergedAndShown) {
     edit(n, "# Plan\n\neins (hier)\nzwei\ndrei\n");
     put("Notizen/a.md", "# Plan\n\neins\nzwei\ndrei (dort)\n");
     SaveReport report;
-    ASSERT_TRUE(n.save(&report));
+    ASSERT_TRUE(n.save(root, &report));
     EXPECT_TRUE(report.merged);
     EXPECT_FALSE(report.conflict_copy);
     EXPECT_EQ(get("Notizen/a.md"), "# Plan\n\neins (hier)\nzwei\ndrei (dort)\n");
@@ -56,7 +56,7 @@ TEST_F(OutsideChange, EditsOfTheSameLineKeepTheOutsideVersionBeside) {
     const std::string outside = "eins dort\r\nzwei\r\n";
     put("Notizen/Plan.md", outside);
     SaveReport report;
-    ASSERT_TRUE(n.save(&report));
+    ASSERT_TRUE(n.save(root, &report));
     EXPECT_FALSE(report.merged);
     ASSERT_TRUE(report.conflict_copy);
     const std::string name = report.conflict_copy->filename().native();
@@ -83,7 +83,7 @@ TEST_F(OutsideChange, ReplacedFileIsSeenAsChanged) {
     put("Notizen/a.md", "neu\n");
     ASSERT_TRUE(set_modified_time(p, times->modified));
     SaveReport report;
-    ASSERT_TRUE(n.save(&report));
+    ASSERT_TRUE(n.save(root, &report));
     ASSERT_TRUE(report.conflict_copy);
     EXPECT_EQ(*read_file(*report.conflict_copy), "neu\n");
     EXPECT_EQ(get("Notizen/a.md"), "mein\n");
@@ -106,7 +106,7 @@ TEST_F(OutsideChange, ChangeWithinTheSameClockTickIsFoundByContent) {
     ASSERT_TRUE(set_modified_time(p, times->modified));
     edit(n, "EINS\nzwei\n");
     SaveReport report;
-    ASSERT_TRUE(n.save(&report));
+    ASSERT_TRUE(n.save(root, &report));
     EXPECT_TRUE(report.merged);
     EXPECT_EQ(get("Notizen/a.md"), "EINS\nzwo!\n");
 }
@@ -117,7 +117,7 @@ TEST_F(OutsideChange, UnchangedFilesAreWrittenWithoutACopy) {
     for (const char* body : {"zwei\n", "drei\n", "vier\n"}) {
         edit(n, body);
         SaveReport report;
-        ASSERT_TRUE(n.save(&report));
+        ASSERT_TRUE(n.save(root, &report));
         EXPECT_FALSE(report.merged);
         EXPECT_FALSE(report.conflict_copy);
         EXPECT_EQ(get("Notizen/a.md"), body);
@@ -127,7 +127,7 @@ TEST_F(OutsideChange, UnchangedFilesAreWrittenWithoutACopy) {
     n.path = root / "Notizen" / "b.md";
     edit(n, "fünf\n");
     SaveReport report;
-    ASSERT_TRUE(n.save(&report));
+    ASSERT_TRUE(n.save(root, &report));
     EXPECT_FALSE(report.conflict_copy);
     EXPECT_TRUE(conflict_copies().empty());
 }
@@ -138,7 +138,7 @@ TEST_F(OutsideChange, OnlyTheFormChangedIsNoConflict) {
     edit(n, "eins\nzwei\ndrei\n");
     put("Notizen/a.md", "\xEF\xBB\xBF" "eins\r\nzwei\r\n");
     SaveReport report;
-    ASSERT_TRUE(n.save(&report));
+    ASSERT_TRUE(n.save(root, &report));
     EXPECT_FALSE(report.conflict_copy);
     EXPECT_EQ(get("Notizen/a.md"), "eins\nzwei\ndrei\n");
 }
@@ -151,7 +151,7 @@ TEST_F(OutsideChange, AForeignFileAtANewPathIsKeptAsACopy) {
     n.path = root / "Notizen" / "b.md";
     n.dirty = true;
     SaveReport report;
-    ASSERT_TRUE(n.save(&report));
+    ASSERT_TRUE(n.save(root, &report));
     ASSERT_TRUE(report.conflict_copy);
     EXPECT_EQ(*read_file(*report.conflict_copy), "fremd\n");
     EXPECT_EQ(get("Notizen/b.md"), "meins\n");
@@ -177,7 +177,7 @@ TEST_F(OutsideChange, GoneFileOrFolderIsNotMadeAgainBySave) {
     edit(n, "zwei\n");
     fs::rename(root / "Alt", root / "Neu");
     SaveReport report;
-    EXPECT_FALSE(n.save(&report));
+    EXPECT_FALSE(n.save(root, &report));
     EXPECT_TRUE(report.file_gone);
     EXPECT_FALSE(exists("Alt"));
     EXPECT_TRUE(n.dirty);

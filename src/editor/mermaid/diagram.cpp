@@ -14,7 +14,8 @@ std::vector<SourceLine> source_lines(std::string_view source) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view t = trim(line);
-        if (!t.empty() && !t.starts_with("%%")) out.push_back({number, std::string(t)});
+        if (!t.empty() && !t.starts_with("%%"))
+            out.push_back({number, std::string(t), static_cast<int>(line.find_first_not_of(" \t"))});
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
@@ -47,12 +48,13 @@ const Kind kinds[] = {
     {"sequenceDiagram", sequence_svg}, {"pie", pie_svg}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
     {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
     {"erDiagram", er_svg}, {"gantt", gantt_svg},
+    {"journey", journey_svg}, {"mindmap", mindmap_svg}, {"timeline", timeline_svg}, {"quadrantChart", quadrant_svg},
 };
 
 const std::string_view unsupported[] = {
 
-    "journey",       "mindmap",         "xychart-beta", "xychart", "requirementDiagram", "timeline", "gitGraph",
-    "quadrantChart", "C4Context",       "C4Container",  "C4Component", "C4Dynamic", "C4Deployment", "sankey-beta",
+    "xychart-beta", "xychart", "requirementDiagram", "gitGraph",
+    "C4Context",       "C4Container",  "C4Component", "C4Dynamic", "C4Deployment", "sankey-beta",
     "block-beta",    "packet-beta",     "architecture-beta", "kanban", "radar-beta",
 };
 
