@@ -36,6 +36,19 @@ struct UnwritableNote : AppFixture {
         n.dirty = true;
         n.last_edit = ui.now();
     }
+    // Edits the unwritable note and asks to close: the dialog is shown.
+    // False when no note can be made unwritable here.
+    bool close_with_unwritable_edit() {
+        lock();
+        if (!unwritable) return false;
+        edit("Fest", "anders\n");
+        ui.close_request = true;
+        frame();
+        frame();
+        EXPECT_TRUE(app->unsaved_dialog);
+        EXPECT_TRUE(shown_window(kDialog));
+        return true;
+    }
 };
 
 std::string toast(const App& app) { return app.status ? app.status->first : std::string(); }
@@ -67,28 +80,25 @@ TEST(FailedSaves, AnotherNoteTellsByToastOnceTheOpenNoteByNotice) {
     EXPECT_FALSE(f.note("Fest").pending->save_error.empty());
 }
 
-TEST(CloseDialog, ClosesAtOnceWhenEverythingIsWritten) {
-    UnwritableNote f;
-    App& app = f.start();
-    f.edit("Frei", "frei\n");
-    f.ui.close_request = true;
-    f.frame();
-    EXPECT_TRUE(f.ui.last().close);
-    EXPECT_FALSE(app.unsaved_dialog);
-    EXPECT_EQ(*read_file(f.free), "# Frei\nfrei\n");
+TEST(CloseDialog, CloseOrEndRequestClosesAtOnceWhenEverythingIsWritten) {
+    for (bool end : {false, true}) {
+        SCOPED_TRACE(end ? "end request" : "close request");
+        UnwritableNote f;
+        App& app = f.start();
+        f.edit("Frei", "frei\n");
+        (end ? f.ui.end_request : f.ui.close_request) = true;
+        f.frame();
+        EXPECT_TRUE(f.ui.last().close);
+        EXPECT_FALSE(app.unsaved_dialog);
+        EXPECT_EQ(*read_file(f.free), "# Frei\nfrei\n");
+        EXPECT_FALSE(std::filesystem::exists(*recovery_folder()));
+    }
 }
 
 TEST(CloseDialog, ItsCloseButtonGoesBackAndTheNextCloseAsksAgain) {
     UnwritableNote f;
     App& app = f.start();
-    f.lock();
-    if (!f.unwritable) GTEST_SKIP() << "cannot make a note unwritable here";
-    f.edit("Fest", "anders\n");
-    f.ui.close_request = true;
-    f.frame();
-    f.frame();
-    ASSERT_TRUE(app.unsaved_dialog);
-    ASSERT_TRUE(shown_window(kDialog));
+    if (!f.close_with_unwritable_edit()) GTEST_SKIP() << "cannot make a note unwritable here";
     const ImVec2 x = close_button(kDialog);
     f.ui.click(app, x.x, x.y);
     EXPECT_FALSE(app.unsaved_dialog);
@@ -102,12 +112,7 @@ TEST(CloseDialog, ItsCloseButtonGoesBackAndTheNextCloseAsksAgain) {
 TEST(CloseDialog, DiscardingClosesAndWritesNothingMore) {
     UnwritableNote f;
     App& app = f.start();
-    f.lock();
-    if (!f.unwritable) GTEST_SKIP() << "cannot make a note unwritable here";
-    f.edit("Fest", "weg\n");
-    f.ui.close_request = true;
-    f.frame();
-    f.frame();
+    if (!f.close_with_unwritable_edit()) GTEST_SKIP() << "cannot make a note unwritable here";
     const ImVec2 at = bottom_button(kDialog, {"Erneut versuchen", "Verwerfen und beenden"}, 1);
     f.ui.click(app, at.x, at.y);
     EXPECT_TRUE(f.ui.last().close);
@@ -115,18 +120,6 @@ TEST(CloseDialog, DiscardingClosesAndWritesNothingMore) {
     app.on_exit();  // what the window does next
     EXPECT_EQ(*read_file(f.fixed), "# Fest\n");
     EXPECT_FALSE(std::filesystem::exists(*recovery_folder()));
-}
-
-TEST(EndRequest, SavesEverythingAndClosesWithoutRecovery) {
-    UnwritableNote f;
-    App& app = f.start();
-    f.edit("Frei", "frei\n");
-    f.ui.end_request = true;
-    f.frame();
-    EXPECT_TRUE(f.ui.last().close);
-    EXPECT_EQ(*read_file(f.free), "# Frei\nfrei\n");
-    EXPECT_FALSE(std::filesystem::exists(*recovery_folder()));
-    EXPECT_FALSE(app.unsaved_dialog);
 }
 
 TEST(Recovery, SeveralNotesAreToldAsACountAndNamesNeverClash) {

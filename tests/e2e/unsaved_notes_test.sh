@@ -23,14 +23,7 @@ unlock() {
 }
 trap 'unlock 2>/dev/null || true; cleanup' EXIT
 
-start_app() {
-  QUORVEL_OPEN_NOTE=Fest "$app" "$vault" >"$e2e_tmp/out.log" 2>&1 &
-  app_pid=$!
-  id=$(wait_for_window '^Quorvel:Zovezu') || fail "no window"
-  for _ in $(seq 1 100); do xdotool getwindowname "$id" | grep -q ' — ' && break; sleep 0.1; done
-  sleep 1
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
-}
+start_app() { open_note_window "$app" "$vault" Fest; }
 # A click held 80 ms, as a hand does it.
 held_click() {
   xdotool mousemove --window "$id" "$1" "$2" mousedown 1

@@ -23,6 +23,17 @@ protected:
         n.body = body;
         n.dirty = true;
     }
+    // Saves, which must succeed, and tells what the save met.
+    SaveReport saved(Note& n) {
+        SaveReport report;
+        EXPECT_TRUE(n.save(root, &report));
+        return report;
+    }
+    static std::string copy_text(const SaveReport& report) {
+        if (!report.conflict_copy) return "<no copy>";
+        auto text = read_file(*report.conflict_copy);
+        return text ? *text : "<unreadable>";
+    }
     std::vector<std::string> conflict_copies() const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(root / "Notizen"))
@@ -37,8 +48,7 @@ TEST_F(OutsideChange, EditsOnOtherLinesAreMergedAndShown) {
     Note n = loaded("Notizen/a.md");
     edit(n, "# Plan\n\neins (hier)\nzwei\ndrei\n");
     put("Notizen/a.md", "# Plan\n\neins\nzwei\ndrei (dort)\n");
-    SaveReport report;
-    ASSERT_TRUE(n.save(root, &report));
+    const SaveReport report = saved(n);
     EXPECT_TRUE(report.merged);
     EXPECT_FALSE(report.conflict_copy);
     EXPECT_EQ(get("Notizen/a.md"), "# Plan\n\neins (hier)\nzwei\ndrei (dort)\n");
@@ -55,14 +65,13 @@ TEST_F(OutsideChange, EditsOfTheSameLineKeepTheOutsideVersionBeside) {
     edit(n, "eins hier\nzwei\n");
     const std::string outside = "eins dort\r\nzwei\r\n";
     put("Notizen/Plan.md", outside);
-    SaveReport report;
-    ASSERT_TRUE(n.save(root, &report));
+    const SaveReport report = saved(n);
     EXPECT_FALSE(report.merged);
     ASSERT_TRUE(report.conflict_copy);
     const std::string name = report.conflict_copy->filename().native();
     EXPECT_EQ(name.rfind("Plan (Konflikt ", 0), 0u) << name;
     EXPECT_EQ(name.size(), std::string("Plan (Konflikt 2024-05-01 10-30).md").size()) << name;
-    EXPECT_EQ(*read_file(*report.conflict_copy), outside);
+    EXPECT_EQ(copy_text(report), outside);
     EXPECT_EQ(get("Notizen/Plan.md"), "eins hier\nzwei\n");
     // The next save finds the file as it wrote it: no second copy.
     edit(n, "eins hier\nzwei mehr\n");
@@ -82,10 +91,8 @@ TEST_F(OutsideChange, ReplacedFileIsSeenAsChanged) {
     fs::remove(p);
     put("Notizen/a.md", "neu\n");
     ASSERT_TRUE(set_modified_time(p, times->modified));
-    SaveReport report;
-    ASSERT_TRUE(n.save(root, &report));
-    ASSERT_TRUE(report.conflict_copy);
-    EXPECT_EQ(*read_file(*report.conflict_copy), "neu\n");
+    const SaveReport report = saved(n);
+    EXPECT_EQ(copy_text(report), "neu\n");
     EXPECT_EQ(get("Notizen/a.md"), "mein\n");
 }
 
@@ -105,8 +112,7 @@ TEST_F(OutsideChange, ChangeWithinTheSameClockTickIsFoundByContent) {
     }
     ASSERT_TRUE(set_modified_time(p, times->modified));
     edit(n, "EINS\nzwei\n");
-    SaveReport report;
-    ASSERT_TRUE(n.save(root, &report));
+    const SaveReport report = saved(n);
     EXPECT_TRUE(report.merged);
     EXPECT_EQ(get("Notizen/a.md"), "EINS\nzwo!\n");
 }
@@ -116,8 +122,7 @@ TEST_F(OutsideChange, UnchangedFilesAreWrittenWithoutACopy) {
     Note n = loaded("Notizen/a.md");
     for (const char* body : {"zwei\n", "drei\n", "vier\n"}) {
         edit(n, body);
-        SaveReport report;
-        ASSERT_TRUE(n.save(root, &report));
+        const SaveReport report = saved(n);
         EXPECT_FALSE(report.merged);
         EXPECT_FALSE(report.conflict_copy);
         EXPECT_EQ(get("Notizen/a.md"), body);
@@ -126,8 +131,7 @@ TEST_F(OutsideChange, UnchangedFilesAreWrittenWithoutACopy) {
     fs::rename(root / "Notizen" / "a.md", root / "Notizen" / "b.md");
     n.path = root / "Notizen" / "b.md";
     edit(n, "fünf\n");
-    SaveReport report;
-    ASSERT_TRUE(n.save(root, &report));
+    const SaveReport report = saved(n);
     EXPECT_FALSE(report.conflict_copy);
     EXPECT_TRUE(conflict_copies().empty());
 }
@@ -137,8 +141,7 @@ TEST_F(OutsideChange, OnlyTheFormChangedIsNoConflict) {
     Note n = loaded("Notizen/a.md");
     edit(n, "eins\nzwei\ndrei\n");
     put("Notizen/a.md", "\xEF\xBB\xBF" "eins\r\nzwei\r\n");
-    SaveReport report;
-    ASSERT_TRUE(n.save(root, &report));
+    const SaveReport report = saved(n);
     EXPECT_FALSE(report.conflict_copy);
     EXPECT_EQ(get("Notizen/a.md"), "eins\nzwei\ndrei\n");
 }
@@ -150,10 +153,8 @@ TEST_F(OutsideChange, AForeignFileAtANewPathIsKeptAsACopy) {
     Note n = loaded("Notizen/a.md");
     n.path = root / "Notizen" / "b.md";
     n.dirty = true;
-    SaveReport report;
-    ASSERT_TRUE(n.save(root, &report));
-    ASSERT_TRUE(report.conflict_copy);
-    EXPECT_EQ(*read_file(*report.conflict_copy), "fremd\n");
+    const SaveReport report = saved(n);
+    EXPECT_EQ(copy_text(report), "fremd\n");
     EXPECT_EQ(get("Notizen/b.md"), "meins\n");
 }
 
