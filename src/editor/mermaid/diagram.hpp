@@ -34,5 +34,12 @@ Result<std::string> state_svg(const std::vector<SourceLine>& lines, const Mermai
 Result<std::string> class_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> gantt_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> c4_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+// These also read settings from the front matter (its lines between the "---").
+Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                                const MermaidTheme& theme);
+Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                                 const MermaidTheme& theme);
 
 }  // namespace qv

@@ -6,6 +6,9 @@ MermaidTheme mermaid_default_theme() {
     MermaidTheme t;
     t.pie_colors = {"#ECECFF", "#ffffde", "#b5ff20", "#b9b9ff", "#ffff78", "#d7ff8c",
                     "#8080ff", "#ffff2b", "#a5e600", "#5252ff", "#dede00", "#6b9900"};
+    t.xy_palette = {"#ECECFF", "#8493A6", "#FFC3A0", "#DCDDE1", "#B8E994",
+                    "#D1A36F", "#C3CDE6", "#FFB6C1", "#496078", "#F8F3E3"};
+    t.git_colors = {"#0000EC", "#DEDE00", "#9DEC00", "#0076EC", "#00ECEC", "#00EC76", "#EC00EC", "#EC0000"};
     return t;
 }
 
@@ -48,6 +51,9 @@ MermaidTheme mermaid_dark_theme() {
     t.task_text = "#ffffff";
     t.task_text_outside = "#cccccc";
     t.task_text_dark = "#ffffff";
+    t.xy_palette = {"#3498db", "#2ecc71", "#e74c3c", "#f1c40f", "#bdc3c7",
+                    "#ffffff", "#34495e", "#9b59b6", "#1abc9c", "#e67e22"};
+    t.git_colors = {"#3f5fe0", "#c9c930", "#8ad12c", "#2f8fe0", "#2cc9c9", "#2cc97a", "#c94fc9", "#d94a4a"};
     return t;
 }
 

@@ -39,6 +39,10 @@ struct MermaidTheme {
     std::string crit_fill = "#ff8888", crit_stroke = "#ff0000";
     std::string task_text = "#ffffff", task_text_outside = "#000000";
     std::string task_text_dark = "#000000";  // on done, active and crit bars
+    // xychart: the colours of the bar and line series, in order
+    std::vector<std::string> xy_palette;
+    // gitGraph: the colours of the branches, in order, repeated after the last
+    std::vector<std::string> git_colors;
 };
 
 MermaidTheme mermaid_default_theme();
