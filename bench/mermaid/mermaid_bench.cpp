@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/mermaid/mermaid.hpp"
+#include "reference_pages.hpp"
 #include "samples.hpp"
 
 namespace {
@@ -39,6 +40,17 @@ std::string big_flowchart() {
     }
     return s;
 }
+
+// Every diagram example of these syntax pages, when the reference folder is there.
+const bool reference_examples = [] {
+    const auto dir = qv::reference::folder();
+    if (dir.empty()) return false;
+    for (const char* page : {"xyChart.md", "requirementDiagram.md", "gitgraph.md", "c4.md"})
+        for (const auto& ex : qv::reference::examples(dir, page))
+            benchmark::RegisterBenchmark((std::string(page) + ":" + std::to_string(ex.line)).c_str(), render, ex.source)
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace
 

@@ -338,8 +338,7 @@ TEST(MermaidErrors, SyntaxErrorsNameTheLineAndWhatWasExpected) {
 }
 
 TEST(MermaidErrors, UnsupportedKindsNameTheType) {
-    const char* kinds[] = {"journey", "mindmap", "xychart-beta", "requirementDiagram", "timeline",
-                           "gitGraph", "quadrantChart", "C4Context"};
+    const char* kinds[] = {"journey", "mindmap", "timeline", "quadrantChart"};
     for (const char* k : kinds) {
         auto r = render_mermaid(std::string(k) + "\n  title x", light(), 1);
         ASSERT_FALSE(r.ok());

@@ -187,6 +187,61 @@ inline std::vector<Sample> gallery() {
          "    section Nachmittag\n"
          "    Überarbeiten :crit, u, 13:00, 2h\n"
          "    Spaziergang  :after u, 1h"},
+        {"xychart",
+         "xychart-beta horizontal\n"
+         "    title \"Seiten pro Monat\"\n"
+         "    x-axis Monat [Jan, Feb, \"März\", April, Mai]\n"
+         "    y-axis \"Seiten\" 0 --> 120\n"
+         "    bar [40, 65, 90, 110, 30]\n"
+         "    line [35, 60, 80, 100, 50]"},
+        {"requirement",
+         "requirementDiagram\n"
+         "    requirement sichern {\n"
+         "        id: 1\n"
+         "        text: Notizen gehen nie verloren\n"
+         "        risk: high\n"
+         "        verifymethod: test\n"
+         "    }\n"
+         "    functionalRequirement speichern {\n"
+         "        id: 1.1\n"
+         "        text: Speichern beim Tippen\n"
+         "        risk: medium\n"
+         "        verifymethod: demonstration\n"
+         "    }\n"
+         "    element editor {\n"
+         "        type: Modul\n"
+         "        docRef: src/editor\n"
+         "    }\n"
+         "    sichern - contains -> speichern\n"
+         "    editor - satisfies -> speichern\n"
+         "    classDef wichtig fill:#ffd8b0,stroke:#d2691e\n"
+         "    class sichern wichtig"},
+        {"gitgraph",
+         "gitGraph\n"
+         "    commit id: \"Anfang\"\n"
+         "    branch entwurf\n"
+         "    commit id: \"Kapitel 1\"\n"
+         "    commit id: \"Kapitel 2\" type: HIGHLIGHT\n"
+         "    checkout main\n"
+         "    commit id: \"Tippfehler\" type: REVERSE\n"
+         "    merge entwurf tag: \"v1.0\"\n"
+         "    branch lektorat order: 2\n"
+         "    commit id: \"Anmerkungen\"\n"
+         "    checkout entwurf\n"
+         "    cherry-pick id: \"Anmerkungen\""},
+        {"c4",
+         "C4Container\n"
+         "    title Notiz-App\n"
+         "    Person(autorin, \"Autorin\", \"Schreibt Notizen\")\n"
+         "    System_Boundary(app, \"Quorvel\") {\n"
+         "        Container(editor, \"Editor\", \"C++\", \"Zeigt und bearbeitet Notizen\")\n"
+         "        ContainerDb(dateien, \"Tresor\", \"Markdown-Dateien\", \"Ein Ordner voller Notizen\")\n"
+         "    }\n"
+         "    System_Ext(sync, \"Cloud\", \"Gleicht Ordner ab\")\n"
+         "    Rel(autorin, editor, \"Tippt\")\n"
+         "    Rel(editor, dateien, \"Liest und schreibt\", \"Dateisystem\")\n"
+         "    BiRel(dateien, sync, \"Abgleich\")\n"
+         "    UpdateRelStyle(editor, dateien, $offsetY=\"-22\")"},
     };
 }
 
@@ -196,7 +251,6 @@ inline std::vector<Sample> unsupported_kinds() {
         {"journey", "journey\n    title Mein Arbeitstag\n    section Morgens\n      Kaffee: 5: Ich"},
         {"mindmap", "mindmap\n  root((Notizen))\n    Ideen\n    Aufgaben"},
         {"timeline", "timeline\n    title Geschichte\n    2002 : LinkedIn"},
-        {"gitGraph", "gitGraph\n    commit\n    branch dev\n    commit"},
     };
 }
 

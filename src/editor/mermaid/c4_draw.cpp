@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "editor/mermaid/c4.hpp"
+#include "editor/mermaid/colors.hpp"
 #include "editor/mermaid/edges.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 #include "editor/mermaid/text_layout.hpp"
@@ -328,7 +329,7 @@ Result<std::string> c4_svg(const std::vector<SourceLine>& lines, const MermaidTh
         const ShapeText& st = layout.texts()[i];
         Colors c = colors_of(e);
         std::string bg = e.bg.empty() ? c.bg : e.bg, border = e.border.empty() ? c.border : e.border;
-        std::string font = e.font.empty() ? c.font : e.font;
+        std::string font = !e.font.empty() ? e.font : e.bg.empty() ? std::string(c.font) : readable_text(bg, c.font);
         draw_shape(svg, r, e, bg, border);
         double cx = r.x + r.w / 2;
         double y = r.y + kShapePad + (e.form == C4Form::Database ? 14 : 0);

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "editor/mermaid/colors.hpp"
 #include "editor/mermaid/gitgraph.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 #include "editor/mermaid/text_layout.hpp"
@@ -15,28 +15,6 @@ constexpr double kRadius = 10;       // commit circle
 constexpr double kBranchPx = 14;     // branch names
 constexpr double kCorner = 10;       // rounding where a line turns
 constexpr double kMargin = 10;
-
-// "#rrggbb" or "#rgb" to its inverse; other colour forms are returned unchanged.
-std::string inverse(const std::string& c) {
-    unsigned r = 0, g = 0, b = 0;
-    if (c.size() == 7 && c[0] == '#' && std::sscanf(c.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3) {
-    } else if (c.size() == 4 && c[0] == '#' && std::sscanf(c.c_str() + 1, "%1x%1x%1x", &r, &g, &b) == 3) {
-        r *= 17, g *= 17, b *= 17;
-    } else {
-        return c;
-    }
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", 255 - r, 255 - g, 255 - b);
-    return buf;
-}
-
-// Black or white, whichever reads better on `c`.
-std::string text_on(const std::string& c) {
-    unsigned r = 0, g = 0, b = 0;
-    if (c.size() != 7 || c[0] != '#' || std::sscanf(c.c_str() + 1, "%2x%2x%2x", &r, &g, &b) != 3) return "#ffffff";
-    double lum = 0.299 * r + 0.587 * g + 0.114 * b;
-    return lum > 150 ? "#000000" : "#ffffff";
-}
 
 // The bounds of everything drawn, to size and shift the picture.
 struct Bounds {
@@ -74,8 +52,8 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
         std::size_t k = i % 8;
         std::string c = !cfg.git[k].empty() ? cfg.git[k] : t.git_colors[i % t.git_colors.size()];
         look.color.push_back(c);
-        look.inv.push_back(!cfg.inv[k].empty() ? cfg.inv[k] : inverse(c));
-        look.label.push_back(!cfg.branch_label[k].empty() ? cfg.branch_label[k] : text_on(c));
+        look.inv.push_back(!cfg.inv[k].empty() ? cfg.inv[k] : inverse_color(c));
+        look.label.push_back(!cfg.branch_label[k].empty() ? cfg.branch_label[k] : readable_text(c, "#ffffff"));
     }
     look.commit_text = cfg.commit_label_color.empty() ? t.primary_text_color : cfg.commit_label_color;
     look.commit_bg = cfg.commit_label_bg.empty() ? t.node_fill : cfg.commit_label_bg;

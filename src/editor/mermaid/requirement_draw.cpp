@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/mermaid/colors.hpp"
 #include "editor/mermaid/edges.hpp"
 #include "editor/mermaid/requirement.hpp"
 #include "editor/mermaid/svg_writer.hpp"
@@ -130,7 +131,10 @@ Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const 
         double x = p.cx - p.width / 2, y = p.cy - p.height / 2;
         const std::string& fill = st.fill.empty() ? t.node_fill : st.fill;
         const std::string& stroke = st.stroke.empty() ? t.node_stroke : st.stroke;
-        const std::string& ink = st.color.empty() ? t.primary_text_color : st.color;
+        // a fill of its own without a text colour: a text colour that reads on it
+        const std::string ink = !st.color.empty() ? st.color
+                                : st.fill.empty() ? t.primary_text_color
+                                                  : readable_text(st.fill, t.primary_text_color);
         svg.rect(x, y, p.width, p.height, fill, stroke, stroke_width_of(st.stroke_width, 1), 0,
                  st.dash.empty() ? std::string() : "stroke-dasharray:" + st.dash);
         double ty = y + kGap;
