@@ -3,12 +3,20 @@
 #include "editor/mermaid/text_metrics.hpp"
 
 namespace qv {
+namespace {
+constexpr std::size_t kMaxLines = 40;
+}
 
 std::vector<std::string> wrap_lines(const MermaidTheme& theme, std::string_view label, double px, double max_width,
                                     bool bold) {
     std::vector<std::string> out;
     const double space = text_width(theme.font_family, "a a", px, bold) - text_width(theme.font_family, "aa", px, bold);
-    for (const std::string& line : label_lines(label)) {
+    const std::vector<std::string> lines = label_lines(label);
+    auto cut_after = [&](const std::string& last) {
+        out.push_back(last + " …");
+        return out;
+    };
+    for (const std::string& line : lines) {
         std::string cur;
         double cur_w = 0;
         std::size_t pos = 0;
@@ -20,6 +28,7 @@ std::vector<std::string> wrap_lines(const MermaidTheme& theme, std::string_view 
             if (word.empty()) continue;
             double w = text_width(theme.font_family, word, px, bold);
             if (any && cur_w + space + w > max_width) {
+                if (out.size() + 1 >= kMaxLines) return cut_after(cur);
                 out.push_back(cur);
                 cur.clear();
                 cur_w = 0;
@@ -33,6 +42,7 @@ std::vector<std::string> wrap_lines(const MermaidTheme& theme, std::string_view 
             cur_w += w;
             any = true;
         }
+        if (out.size() + 1 >= kMaxLines && &line != &lines.back()) return cut_after(cur);
         out.push_back(cur);
     }
     return out;

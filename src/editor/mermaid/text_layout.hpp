@@ -11,7 +11,7 @@ namespace qv {
 
 // The label's lines (as label_lines splits them), each broken at spaces so
 // that no line is wider than `max_width`; a single word wider than that
-// stays whole on its line.
+// stays whole on its line. At most 40 lines: a longer text ends in "…".
 std::vector<std::string> wrap_lines(const MermaidTheme& theme, std::string_view label, double px, double max_width,
                                     bool bold = false);
 
