@@ -5,6 +5,7 @@
 #include "editor/mermaid/c4.hpp"
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/mermaid.hpp"
+#include "error_cases.hpp"
 #include "editor/mermaid/text_layout.hpp"
 #include "editor/mermaid/text_metrics.hpp"
 #include "svg_shapes.hpp"
@@ -76,10 +77,7 @@ TEST(C4Parser, ElementsBoundariesRelationsAndStyles) {
 }
 
 TEST(C4Parser, ErrorsNameTheLine) {
-    struct Case {
-        const char* source;
-        const char* part;
-    } cases[] = {
+    error_cases::expect_errors({
         {"C4Context\n  Persona(a, \"A\")", "Zeile 2: unbekannter C4-Aufruf „Persona“"},
         {"C4Context\n  Person a", "Zeile 2: Aufruf wie „Person(alias, \"Name\")“ erwartet"},
         {"C4Context\n  Person(a, \"A\") extra", "Zeile 2: „{“ oder Zeilenende nach „)“"},
@@ -90,12 +88,7 @@ TEST(C4Parser, ErrorsNameTheLine) {
         {"C4Context\n  Boundary(b, \"B\")\n  System(s, \"S\")", "Zeile 3: „{“ erwartet"},
         {"C4Context\n  Rel(a)", "Zeile 2: „Rel(von, nach, \"Text\")“ erwartet"},
         {"C4Context\n  System(a, \"A\")\n  Rel(a, b, \"x\")", "Zeile 3: unbekannter Name „b“"},
-    };
-    for (const auto& c : cases) {
-        auto r = render_mermaid(c.source, {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 255, 255}, false}, 1);
-        ASSERT_FALSE(r.ok()) << c.source;
-        EXPECT_NE(r.error().find(c.part), std::string::npos) << c.source << " → " << r.error();
-    }
+    });
 }
 
 // The element boxes (216 wide) and the dashed boundary frames of a drawing.

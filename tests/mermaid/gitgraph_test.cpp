@@ -8,6 +8,7 @@
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/gitgraph.hpp"
 #include "editor/mermaid/mermaid.hpp"
+#include "error_cases.hpp"
 #include "svg_shapes.hpp"
 
 namespace qv {
@@ -76,10 +77,7 @@ TEST(GitGraphParser, CommitsBranchesMergesAndCherryPicks) {
 }
 
 TEST(GitGraphParser, ErrorsNameTheLine) {
-    struct Case {
-        const char* source;
-        const char* part;
-    } cases[] = {
+    error_cases::expect_errors({
         {"gitGraph\n  commit\n  branch main", "Zeile 3: Zweig „main“ gibt es schon"},
         {"gitGraph\n  checkout nirgends", "Zeile 2: unbekannter Zweig „nirgends“"},
         {"gitGraph\n  commit\n  merge main", "Zeile 3: ein Zweig kann nicht mit sich selbst"},
@@ -99,12 +97,7 @@ TEST(GitGraphParser, ErrorsNameTheLine) {
         {"gitGraph\n  branch b order: x", "Zeile 2: eine Zahl nach „order:“"},
         {"gitGraph\n  push origin", "Zeile 2: „commit“, „branch“, „checkout“, „merge“ oder „cherry-pick“ erwartet"},
         {"gitGraph RL:\n  commit", "Zeile 1: Richtung „LR:“, „TB:“ oder „BT:“"},
-    };
-    for (const auto& c : cases) {
-        auto r = render_mermaid(c.source, {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 255, 255}, false}, 1);
-        ASSERT_FALSE(r.ok()) << c.source;
-        EXPECT_NE(r.error().find(c.part), std::string::npos) << c.source << " → " << r.error();
-    }
+    });
 }
 
 TEST(GitGraphLanes, MainFirstThenUnorderedThenByOrder) {

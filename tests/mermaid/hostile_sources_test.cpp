@@ -4,6 +4,7 @@
 
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/mermaid.hpp"
+#include "error_cases.hpp"
 
 namespace qv {
 namespace {
@@ -54,10 +55,7 @@ TEST(HostileSources, CountsAreCappedWithAnErrorText) {
     for (int i = 0; i <= 16; ++i) nested += "  Boundary(b" + std::to_string(i) + ", \"B\") {\n";
     std::string branches;
     for (int i = 0; i <= 64; ++i) branches += "  branch b" + std::to_string(i) + "\n";
-    struct Case {
-        std::string source;
-        const char* part;
-    } cases[] = {
+    error_cases::expect_errors({
         {"gitGraph\n" + repeat("  commit\n", 2001), "Zeile 2002: höchstens 2000 Commits"},
         {"gitGraph\n" + branches, "Zeile 65: höchstens 64 Zweige"},
         {"xychart\n" + repeat("  line [1]\n", 33), "Zeile 34: höchstens 32 Datenreihen"},
@@ -65,12 +63,7 @@ TEST(HostileSources, CountsAreCappedWithAnErrorText) {
         {"requirementDiagram\n" + reqs, "Zeile 602: höchstens 300 Anforderungen und Elemente"},
         {"C4Context\n" + c4, "Zeile 502: höchstens 500 Elemente"},
         {"C4Context\n" + nested, "Zeile 18: höchstens 16 Grenzen ineinander"},
-    };
-    for (const auto& c : cases) {
-        auto r = mermaid_to_svg(c.source, mermaid_default_theme());
-        ASSERT_FALSE(r.ok()) << c.part;
-        EXPECT_NE(r.error().find(c.part), std::string::npos) << r.error();
-    }
+    });
 }
 
 TEST(HostileSources, HugeNumbersGiveAFinitePicture) {

@@ -4,6 +4,7 @@
 
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/mermaid.hpp"
+#include "error_cases.hpp"
 #include "editor/mermaid/requirement.hpp"
 
 namespace qv {
@@ -84,10 +85,7 @@ TEST(RequirementParser, StylesApplyDefaultThenClassesThenOwnStyle) {
 }
 
 TEST(RequirementParser, ErrorsNameTheLine) {
-    struct Case {
-        const char* source;
-        const char* part;
-    } cases[] = {
+    error_cases::expect_errors({
         {"requirementDiagram\n  requirement r {\n    risk: extreme\n  }", "Zeile 3: Risiko „low“, „medium“ oder „high“"},
         {"requirementDiagram\n  requirement r {\n    verifymethod: raten\n  }", "Zeile 3: Prüfmethode"},
         {"requirementDiagram\n  requirement r {\n    docref: x\n  }", "Zeile 3: Feld „id“, „text“, „risk“ oder „verifymethod“"},
@@ -101,12 +99,7 @@ TEST(RequirementParser, ErrorsNameTheLine) {
         {"requirementDiagram\n  irgendwas", "Zeile 2: Anforderung, Element, Beziehung"},
         {"requirementDiagram\n  direction XY", "Zeile 2: Richtung"},
         {"requirementDiagram", "Zeile 1: mindestens eine Anforderung oder ein Element"},
-    };
-    for (const auto& c : cases) {
-        auto r = render_mermaid(c.source, {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 255, 255}, false}, 1);
-        ASSERT_FALSE(r.ok()) << c.source;
-        EXPECT_NE(r.error().find(c.part), std::string::npos) << c.source << " → " << r.error();
-    }
+    });
 }
 
 TEST(RequirementDraw, ContainsIsSolidOtherRelationsAreDashedAndStyledBoxesStayReadable) {

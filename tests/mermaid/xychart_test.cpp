@@ -6,6 +6,7 @@
 
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/mermaid.hpp"
+#include "error_cases.hpp"
 #include "editor/mermaid/xychart.hpp"
 #include "svg_shapes.hpp"
 
@@ -66,10 +67,7 @@ TEST(XyChartParser, TitlesAxesAndSeries) {
 }
 
 TEST(XyChartParser, ErrorsNameTheLine) {
-    struct Case {
-        const char* source;
-        const char* part;
-    } cases[] = {
+    error_cases::expect_errors({
         {"xychart\n  line [1, zwei]", "Zeile 2: eine Zahl erwartet, gefunden „zwei“"},
         {"xychart\n  x-axis [a, b", "Zeile 2: „]“ am Ende der Liste erwartet"},
         {"xychart\n  y-axis [a, b]", "Zeile 2: die y-Achse hat keine Kategorien"},
@@ -77,12 +75,7 @@ TEST(XyChartParser, ErrorsNameTheLine) {
         {"xychart sideways\n  bar [1]", "Zeile 1: „horizontal“ oder „vertical“"},
         {"xychart\n\n  pie [1]", "Zeile 3: „title“, „x-axis“, „y-axis“, „bar“ oder „line“ erwartet"},
         {"xychart\n  bar 1, 2", "Zeile 2: Liste in „[ … ]“ erwartet"},
-    };
-    for (const auto& c : cases) {
-        auto r = render_mermaid(c.source, {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 255, 255}, false}, 1);
-        ASSERT_FALSE(r.ok()) << c.source;
-        EXPECT_NE(r.error().find(c.part), std::string::npos) << c.source << " → " << r.error();
-    }
+    });
 }
 
 TEST(XyChartAxis, TicksAreRoundStepsInsideTheRange) {

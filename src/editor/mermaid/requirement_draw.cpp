@@ -99,17 +99,11 @@ Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const 
     std::vector<TextBox> labels;
     for (const auto& r : d.relations) {
         labels.push_back(text_box(t, "<<" + std::string(req_relation_name(r.kind)) + ">>"));
-        LayoutEdge e;
-        e.from = r.from;
-        e.to = r.to;
-        e.label_width = labels.back().w + 4;
-        e.label_height = labels.back().h;
-        g.edges.push_back(e);
+        g.edges.push_back(labelled_edge(r.from, r.to, labels.back()));
     }
-    auto placed = layout_graph(g);
+    auto placed = layout_graph_with_margin(g, kPad);
     if (!placed) return Error{placed.error()};
-    GraphPlacement& pl = *placed;
-    offset_placement(pl, kPad, kPad);
+    const GraphPlacement& pl = *placed;
 
     SvgWriter svg;
     svg.theme = &t;

@@ -173,6 +173,15 @@ Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std:
         }
     }
 
+    // an axis title along the left side, read upwards
+    auto side_title = [&](const TextBox& title) {
+        if (title.h <= 0) return;
+        double x = kAxisTitlePad + title.h / 2, y = (py0 + py1) / 2;
+        begin_rotation(svg, -90, x, y);
+        svg.text(x, y, title.lines, kAxisTitlePx, ink);
+        end_rotation(svg);
+    };
+
     // the category (or x number) axis
     auto cat_tick_pos = [&](std::size_t i) { return number_x ? cat.at(x_ticks[i]) : cat.band_center(i); };
     if (!c.horizontal) {
@@ -197,12 +206,7 @@ Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std:
             svg.line(px0 - kAxisLine - kTick, y, px0 - kAxisLine, y, ink, kTickWidth);
             svg.text(px0 - kAxisLine - kTick - kLabelPad, y, {value_labels[i]}, kLabelPx, ink, TextAnchor::End);
         }
-        if (y_title.h > 0) {
-            double x = kAxisTitlePad + y_title.h / 2, y = (py0 + py1) / 2;
-            begin_rotation(svg, -90, x, y);
-            svg.text(x, y, y_title.lines, kAxisTitlePx, ink);
-            end_rotation(svg);
-        }
+        side_title(y_title);
     } else {
         // categories on the left, top to bottom
         svg.line(px0 - kAxisLine / 2, py0, px0 - kAxisLine / 2, py1, ink, kAxisLine);
@@ -211,12 +215,7 @@ Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std:
             svg.line(px0 - kAxisLine - kTick, y, px0 - kAxisLine, y, ink, kTickWidth);
             svg.text(px0 - kAxisLine - kTick - kLabelPad, y, {x_labels[i]}, kLabelPx, ink, TextAnchor::End);
         }
-        if (x_title.h > 0) {
-            double x = kAxisTitlePad + x_title.h / 2, y = (py0 + py1) / 2;
-            begin_rotation(svg, -90, x, y);
-            svg.text(x, y, x_title.lines, kAxisTitlePx, ink);
-            end_rotation(svg);
-        }
+        side_title(x_title);
         // values along the top
         svg.line(px0 - kAxisLine, py0 - kAxisLine / 2, px1, py0 - kAxisLine / 2, ink, kAxisLine);
         for (std::size_t i = 0; i < value_ticks.size(); ++i) {
