@@ -235,9 +235,9 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
                 double l = cx - w / 2, r = cx + w / 2, top = cy - h / 2, bot = cy + h / 2;
                 shape = {{l - 8, cy}, {l, top}, {r, top}, {r, bot}, {l, bot}};
             } else {
-                double r = label_left, l = r - w;
+                double r = label_left - 10, l = r - w;  // the point ends before the label
                 cx = (l + r) / 2, cy = p.y;
-                label_left = l - 14;
+                label_left = l - 4;
                 double top = cy - h / 2, bot = cy + h / 2;
                 shape = {{l, top}, {r, top}, {r + 8, cy}, {r, bot}, {l, bot}};
             }
