@@ -1,6 +1,6 @@
 // Diagram renders at display scale 2, as the editor does them on the UI
-// thread: the sample vault's diagrams, one diagram of each further type and
-// a 100-node flowchart.
+// thread: the sample vault's diagrams, one diagram of each further type,
+// a 100-node flowchart and the examples of some of Mermaid's syntax pages.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -65,3 +65,7 @@ BENCHMARK_CAPTURE(render, state_choice, gallery("state_choice"))->Unit(benchmark
 BENCHMARK_CAPTURE(render, class, gallery("class"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, er, gallery("er"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, gantt, gallery("gantt"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, xychart, gallery("xychart"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, requirement, gallery("requirement"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, gitgraph, gallery("gitgraph"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, c4, gallery("c4"))->Unit(benchmark::kMillisecond);

@@ -68,6 +68,7 @@ TEST(C4Parser, ElementsBoundariesRelationsAndStyles) {
          "  UpdateRelStyle(b, a, \"red\", \"blue\", \"-40\", \"60\")\n  UpdateRelStyle(a, b, $offsetY=\"-10\")\n"
          "  UpdateLayoutConfig($c4ShapeInRow=\"3\", $c4BoundaryInRow=\"1\")",
          "C4Dynamic \"\" system:a=A(grey,red,) system:b=B a<b:liest@0,-10 b>a:schreibt(red,blue)@-40,60 rows 3/1"},
+        {"C4Context\n  accDescr {\n    Person(x, \"nur Text\")\n  }\n  System(a, \"A\")", "C4Context \"\" system:a=A rows 4/2"},
     };
     for (const auto& c : cases) {
         auto d = parse_c4(source_lines(c.source));

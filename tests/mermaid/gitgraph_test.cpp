@@ -51,6 +51,10 @@ TEST(GitGraphParser, CommitsBranchesMergesAndCherryPicks) {
          "  checkout release\n  cherry-pick id: \"M\" parent: \"B\"\n  cherry-pick id: \"O\" tag: \"eigen\"",
          "Z@main A@release<Z O@main<Z B@develop<Z M@main(merge)<O,B ?@release(cherry)[cherry-pick:M|parent:B]<A,M "
          "?@release(cherry)[eigen]<?,O"},
+        // accessibility texts are no statements, also over several lines
+        {"gitGraph\n  accTitle: Titel\n  accDescr {\n    commit und merge\n    hier nur Text\n  }\n  commit id: \"A\"\n"
+         "  accDescr: kurz",
+         "A@main"},
     };
     for (const auto& c : cases) {
         auto g = parse(c.source);

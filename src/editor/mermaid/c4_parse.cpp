@@ -107,6 +107,10 @@ public:
     Result<C4Diagram> run() {
         d_.kind = std::string(first_word(lines_[0].text).first);
         for (std::size_t i = 1; i < lines_.size(); ++i) {
+            if (std::size_t skip = accessibility_lines(lines_, i)) {
+                i += skip - 1;
+                continue;
+            }
             Status st = line(lines_[i].text, lines_[i].number);
             if (!st) return Error{st.error()};
         }
@@ -137,7 +141,6 @@ private:
             d_.title = decode_entities(unquote(rest));
             return ok_status();
         }
-        if (kw.starts_with("accTitle") || kw.starts_with("accDescr")) return ok_status();
         std::size_t open = t.find('(');
         std::size_t close = t.rfind(')');
         if (open == std::string_view::npos || close == std::string_view::npos || close < open)

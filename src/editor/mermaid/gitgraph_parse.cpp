@@ -99,6 +99,10 @@ public:
         else if (!head.empty())
             return syntax_error(lines_[0].number, "Richtung „LR:“, „TB:“ oder „BT:“ erwartet, gefunden „" + std::string(head) + "“");
         for (std::size_t i = 1; i < lines_.size(); ++i) {
+            if (std::size_t skip = accessibility_lines(lines_, i)) {
+                i += skip - 1;
+                continue;
+            }
             Status st = line(lines_[i].text, lines_[i].number);
             if (!st) return Error{st.error()};
         }
@@ -151,7 +155,6 @@ private:
 
     Status line(std::string_view t, int n) {
         auto [kw, rest] = first_word(t);
-        if (kw.starts_with("accTitle") || kw.starts_with("accDescr")) return ok_status();
         GitBranch& cur = g_.branches[current_];
         if (kw == "commit") {
             auto attrs = attributes(rest, n);

@@ -76,6 +76,10 @@ public:
 
     Result<RequirementDiagram> run() {
         for (std::size_t i = 1; i < lines_.size(); ++i) {
+            if (std::size_t skip = accessibility_lines(lines_, i)) {
+                i += skip - 1;
+                continue;
+            }
             Status st = line(lines_[i].text, lines_[i].number);
             if (!st) return Error{st.error()};
         }
@@ -210,7 +214,6 @@ private:
             return ok_status();
         }
         auto [kw, rest] = first_word(t);
-        if (kw.starts_with("accTitle") || kw.starts_with("accDescr")) return ok_status();
         if (kw == "direction") return parse_direction(rest, n, d_.dir);
         if (kw == "classDef") {
             auto [names, props] = first_word(rest);

@@ -23,6 +23,10 @@ std::optional<double> read_number(std::string_view s);
 // The first word of `s` (up to a blank) and the rest, trimmed.
 std::pair<std::string_view, std::string_view> first_word(std::string_view s);
 
+// How many lines from lines[i] on make an accessibility statement
+// ("accTitle: …", "accDescr: …" or an "accDescr { … }" block); 0 for none.
+std::size_t accessibility_lines(const std::vector<SourceLine>& lines, std::size_t i);
+
 // "key: value" settings of a front-matter block, looked up by the key's last
 // name ("showBranches" finds "gitGraph: / showBranches: false"); the value
 // without its quotes. The last line with that key wins.
