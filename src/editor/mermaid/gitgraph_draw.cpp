@@ -89,8 +89,22 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
     // where the lanes lie across the branches
     std::vector<double> lane_at(order.size());
     if (lr) {
-        double gap = 50 + (cfg.rotate_labels && cfg.show_commit_labels ? 40 : 0);
-        for (std::size_t i = 0; i < order.size(); ++i) lane_at[i] = static_cast<double>(i) * gap;
+        // rows far enough apart for the labels below a lane and the tags above the next
+        const bool rotated = cfg.rotate_labels && cfg.show_commit_labels;
+        std::vector<double> below(order.size(), 0.0), above(order.size(), 0.0);
+        for (std::size_t i = 0; i < g.commits.size(); ++i) {
+            int lane = lane_of[g.commits[i].branch];
+            if (cfg.show_commit_labels) {
+                const TextBox& lb = labels[i];
+                double h = rotated ? 0.7071 * (lb.w + 4 + lb.h) + 2 : lb.h + 6;
+                below[lane] = std::max(below[lane], h);
+            }
+            double t = 0;
+            for (const auto& tb : tags[i]) t += tb.h + 8;
+            above[lane] = std::max(above[lane], t > 0 ? t + 8 : 0.0);
+        }
+        for (std::size_t i = 1; i < order.size(); ++i)
+            lane_at[i] = lane_at[i - 1] + std::max(rotated ? 90.0 : 50.0, 2 * kRadius + below[i - 1] + above[i] + 8);
     } else {
         // columns wide enough for the commit labels and tags left of each lane
         std::vector<double> left(order.size(), 0.0);
