@@ -8,7 +8,6 @@
 #include "error_cases.hpp"
 #include "editor/mermaid/text_layout.hpp"
 #include "editor/mermaid/text_metrics.hpp"
-#include "svg_shapes.hpp"
 
 namespace qv {
 namespace {
@@ -92,46 +91,43 @@ TEST(C4Parser, ErrorsNameTheLine) {
     });
 }
 
-// The element boxes (216 wide) and the dashed boundary frames of a drawing.
-std::vector<svg_shapes::Rect> boxes(const std::string& svg) {
-    std::vector<svg_shapes::Rect> out;
-    for (const auto& r : svg_shapes::rects(svg))
-        if (r.w == 216) out.push_back(r);
-    return out;
+C4Placement placed(const std::string& src) {
+    auto d = parse_c4(source_lines(src));
+    EXPECT_TRUE(d.ok()) << src << " → " << (d.ok() ? "" : d.error());
+    return d.ok() ? layout_c4(*d, mermaid_default_theme(), 0) : C4Placement{};
 }
 
 TEST(C4Layout, ShapesFillRowsAndBoundariesEncloseTheirShapes) {
-    const std::string three = "  System(a, \"A\")\n  System(b, \"B\")\n  System(c, \"C\")\n";
-    auto wide = mermaid_to_svg("C4Context\n" + three, mermaid_default_theme());
-    auto narrow = mermaid_to_svg("C4Context\n" + three + "  UpdateLayoutConfig($c4ShapeInRow=\"2\")", mermaid_default_theme());
-    ASSERT_TRUE(wide.ok() && narrow.ok());
-    auto w = boxes(*wide), n = boxes(*narrow);
+    const std::string three = "C4Context\n  System(a, \"A\")\n  System(b, \"B\")\n  System(c, \"C\")\n";
+    auto w = placed(three).elements;
+    auto n = placed(three + "  UpdateLayoutConfig($c4ShapeInRow=\"2\")").elements;
     ASSERT_EQ(w.size(), 3u);
     ASSERT_EQ(n.size(), 3u);
     EXPECT_DOUBLE_EQ(w[0].y, w[2].y);
-    EXPECT_LT(w[0].x, w[1].x);
-    EXPECT_LT(w[1].x, w[2].x);
+    EXPECT_LT(w[0].x + w[0].w, w[1].x);
+    EXPECT_LT(w[1].x + w[1].w, w[2].x);
     EXPECT_DOUBLE_EQ(n[0].y, n[1].y);
     EXPECT_GT(n[2].y, n[0].y + n[0].h);  // the third starts a new row …
     EXPECT_DOUBLE_EQ(n[2].x, n[0].x);    // … at its left end
 
-    auto nested = mermaid_to_svg("C4Context\n  System(out, \"Draußen\")\n  Boundary(b, \"Grenze\") {\n"
-                                 "    System(in, \"Drinnen\", \"mit einer langen Beschreibung, die umbrochen wird\")\n  }",
-                                 mermaid_default_theme());
-    ASSERT_TRUE(nested.ok());
-    auto shapes = boxes(*nested);
-    std::vector<svg_shapes::Rect> frames;
-    for (const auto& r : svg_shapes::rects(*nested))
-        if (r.style.find("stroke-dasharray:7,7") != std::string::npos) frames.push_back(r);
-    ASSERT_EQ(shapes.size(), 2u);
-    ASSERT_EQ(frames.size(), 1u);
-    const auto& f = frames[0];
-    const auto& in = shapes[1];
-    EXPECT_GT(in.x, f.x);
-    EXPECT_GT(in.y, f.y + 30);  // below the frame's title
-    EXPECT_LT(in.x + in.w, f.x + f.w);
-    EXPECT_LT(in.y + in.h, f.y + f.h);
-    EXPECT_GT(f.y, shapes[0].y + shapes[0].h);  // boundaries come below the shapes of their level
+    auto nested = placed("C4Context\n  System(out, \"Draußen\")\n  Boundary(b, \"Grenze\") {\n"
+                         "    System(in, \"Drinnen\", \"mit einer langen Beschreibung, die umbrochen wird\")\n"
+                         "    Boundary(c, \"Innen\") {\n      Person(p, \"P\")\n    }\n  }\n  Boundary(d, \"Daneben\") {\n  }");
+    ASSERT_EQ(nested.boundaries.size(), 3u);
+    const C4Box& f = nested.boundaries[0];
+    auto inside = [](const C4Box& in, const C4Box& out) {
+        return in.x > out.x && in.y > out.y && in.x + in.w < out.x + out.w && in.y + in.h < out.y + out.h;
+    };
+    EXPECT_TRUE(inside(nested.elements[1], f));
+    EXPECT_TRUE(inside(nested.boundaries[1], f));
+    EXPECT_TRUE(inside(nested.elements[2], nested.boundaries[1]));
+    EXPECT_GT(nested.elements[1].y, f.y + nested.boundary_texts[0].h);  // below the frame's title
+    EXPECT_GT(nested.boundaries[1].y, nested.elements[1].y + nested.elements[1].h);  // boundaries below the shapes
+    EXPECT_GT(f.y, nested.elements[0].y + nested.elements[0].h);
+    EXPECT_DOUBLE_EQ(nested.boundaries[2].y, f.y);  // two boundaries to a row
+    EXPECT_GT(nested.boundaries[2].x, f.x + f.w);
+    EXPECT_GE(nested.all.w, nested.boundaries[2].x + nested.boundaries[2].w);
+    EXPECT_GE(nested.all.h, f.y + f.h);
 }
 
 TEST(TextLayout, WrapsAtSpacesKeepsLongWordsWholeAndStopsAfterFortyLines) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/mermaid/diagram.hpp"
+#include "editor/mermaid/svg_writer.hpp"
 
 namespace qv {
 
@@ -53,5 +54,46 @@ struct C4Diagram {
 };
 
 Result<C4Diagram> parse_c4(const std::vector<SourceLine>& lines);
+
+// Sizes shared by the layout and the drawing.
+namespace c4_size {
+inline constexpr double shape_width = 216, shape_pad = 10;
+inline constexpr double boundary_pad = 20;
+inline constexpr double type_px = 12, label_px = 16, techn_px = 12, descr_px = 14;
+inline constexpr double person_icon = 48;
+inline constexpr double database_rim = 14;  // extra room at the top of a cylinder
+}  // namespace c4_size
+
+struct C4Box {
+    double x = 0, y = 0, w = 0, h = 0;
+    Point center() const { return {x + w / 2, y + h / 2}; }
+};
+
+// The texts of an element, wrapped to its width and measured, top to bottom.
+struct C4ElementText {
+    TextBox type, label, techn, descr;  // "<<system_db>>", name, "[technology]", description
+    double h = 0;                       // the box height they need
+};
+
+// A boundary's title block: its label, "[type]" and description.
+struct C4BoundaryText {
+    TextBox label, type, descr;
+    double h = 0;
+};
+
+struct C4Placement {
+    std::vector<C4Box> elements, boundaries;
+    std::vector<C4ElementText> element_texts;
+    std::vector<C4BoundaryText> boundary_texts;
+    C4Box all;  // the top level
+};
+
+// Each level (the diagram or a boundary) holds its elements in rows of
+// `shapes_in_row`, in the order written, and below them its boundaries in
+// rows of `boundaries_in_row`; the top level starts at (0, top).
+C4Placement layout_c4(const C4Diagram& d, const MermaidTheme& theme, double top);
+
+// "<<person>>", "<<external_system_db>>", …
+std::string c4_type_text(const C4Element& e);
 
 }  // namespace qv

@@ -137,8 +137,8 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
 
     // the branch lines and their names
     double end = along(max_pos) + (g.dir == GitDir::BT ? -kStep : kStep);
-    double begin = g.dir == GitDir::BT ? -(start) : start;
-    if (!lr && cfg.show_branches) begin = g.dir == GitDir::BT ? 10.0 : -10.0;
+    // left to right: from the branch names on; else from just before the first commit
+    double begin = lr ? start : g.dir == GitDir::BT ? 10.0 : -10.0;
     for (std::size_t i = 0; i < order.size() && cfg.show_branches; ++i) {
         Point a = at(begin, lane_at[i]), b = at(end, lane_at[i]);
         svg.line(a.x, a.y, b.x, b.y, t.line_color, 1, "2");
