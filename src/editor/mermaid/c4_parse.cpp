@@ -106,14 +106,8 @@ public:
 
     Result<C4Diagram> run() {
         d_.kind = std::string(first_word(lines_[0].text).first);
-        for (std::size_t i = 1; i < lines_.size(); ++i) {
-            if (std::size_t skip = accessibility_lines(lines_, i)) {
-                i += skip - 1;
-                continue;
-            }
-            Status st = line(lines_[i].text, lines_[i].number);
-            if (!st) return Error{st.error()};
-        }
+        Status st = each_statement(lines_, [this](const SourceLine& l) { return line(l.text, l.number); });
+        if (!st) return Error{st.error()};
         if (!stack_.empty() || pending_ >= 0) {
             int b = pending_ >= 0 ? pending_ : stack_.back();
             return syntax_error(lines_.back().number, "„}“ erwartet („" + d_.boundaries[b].alias + "“ ist nicht geschlossen)");

@@ -98,14 +98,8 @@ public:
         else if (head == "BT") g_.dir = GitDir::BT;
         else if (!head.empty())
             return syntax_error(lines_[0].number, "Richtung „LR:“, „TB:“ oder „BT:“ erwartet, gefunden „" + std::string(head) + "“");
-        for (std::size_t i = 1; i < lines_.size(); ++i) {
-            if (std::size_t skip = accessibility_lines(lines_, i)) {
-                i += skip - 1;
-                continue;
-            }
-            Status st = line(lines_[i].text, lines_[i].number);
-            if (!st) return Error{st.error()};
-        }
+        Status st = each_statement(lines_, [this](const SourceLine& l) { return line(l.text, l.number); });
+        if (!st) return Error{st.error()};
         return std::move(g_);
     }
 

@@ -75,14 +75,8 @@ public:
     explicit RequirementParser(const std::vector<SourceLine>& lines) : lines_(lines) {}
 
     Result<RequirementDiagram> run() {
-        for (std::size_t i = 1; i < lines_.size(); ++i) {
-            if (std::size_t skip = accessibility_lines(lines_, i)) {
-                i += skip - 1;
-                continue;
-            }
-            Status st = line(lines_[i].text, lines_[i].number);
-            if (!st) return Error{st.error()};
-        }
+        Status st = each_statement(lines_, [this](const SourceLine& l) { return line(l.text, l.number); });
+        if (!st) return Error{st.error()};
         if (open_ >= 0)
             return syntax_error(lines_.back().number, "„}“ erwartet („" + d_.nodes[open_].name + "“ aus Zeile " +
                                                           std::to_string(open_line_) + " ist nicht geschlossen)");

@@ -58,13 +58,17 @@ std::pair<std::string_view, std::string_view> first_word(std::string_view s) {
     return {s.substr(0, k), trim(s.substr(k))};
 }
 
-std::size_t accessibility_lines(const std::vector<SourceLine>& lines, std::size_t i) {
-    std::string_view t = lines[i].text;
-    if (!t.starts_with("accTitle") && !t.starts_with("accDescr")) return 0;
-    if (!t.starts_with("accDescr") || t.find(':') != std::string_view::npos || !t.ends_with("{")) return 1;
-    std::size_t k = i + 1;
-    while (k < lines.size() && lines[k].text != "}") ++k;
-    return std::min(k, lines.size() - 1) - i + 1;
+Status each_statement(const std::vector<SourceLine>& lines, const std::function<Status(const SourceLine&)>& statement) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string_view t = lines[i].text;
+        if (t.starts_with("accTitle") || t.starts_with("accDescr")) {
+            if (t.starts_with("accDescr") && t.find(':') == std::string_view::npos && t.ends_with("{"))
+                while (i + 1 < lines.size() && lines[i].text != "}") ++i;  // to the block's "}"
+            continue;
+        }
+        if (Status st = statement(lines[i]); !st) return st;
+    }
+    return ok_status();
 }
 
 std::optional<std::string> front_matter_value(const std::vector<SourceLine>& front, std::string_view key) {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the pieces of a diagram line: quoted or bare texts, comma lists,
 // numbers as Mermaid writes them, and the settings of a front-matter block.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +24,10 @@ std::optional<double> read_number(std::string_view s);
 // The first word of `s` (up to a blank) and the rest, trimmed.
 std::pair<std::string_view, std::string_view> first_word(std::string_view s);
 
-// How many lines from lines[i] on make an accessibility statement
-// ("accTitle: …", "accDescr: …" or an "accDescr { … }" block); 0 for none.
-std::size_t accessibility_lines(const std::vector<SourceLine>& lines, std::size_t i);
+// Hands each line after the header to `statement`, in order, leaving out the
+// accessibility texts ("accTitle: …", "accDescr: …" and "accDescr { … }"
+// blocks); the first error stops and is given back.
+Status each_statement(const std::vector<SourceLine>& lines, const std::function<Status(const SourceLine&)>& statement);
 
 // "key: value" settings of a front-matter block, looked up by the key's last
 // name ("showBranches" finds "gitGraph: / showBranches: false"); the value

@@ -109,23 +109,19 @@ Result<XyChart> parse_xychart(const std::vector<SourceLine>& lines) {
     if (orientation == "horizontal") c.horizontal = true;
     else if (!orientation.empty() && orientation != "vertical")
         return syntax_error(lines[0].number, "„horizontal“ oder „vertical“ erwartet, gefunden „" + std::string(orientation) + "“");
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (std::size_t skip = accessibility_lines(lines, i)) {
-            i += skip - 1;
-            continue;
-        }
-        int n = lines[i].number;
-        auto [kw, rest] = first_word(lines[i].text);
-        Status st = ok_status();
+    Status st = each_statement(lines, [&c](const SourceLine& l) -> Status {
+        int n = l.number;
+        auto [kw, rest] = first_word(l.text);
         if (kw == "title") c.title = unquote(decode_entities(rest));
-        else if (kw == "x-axis") st = axis(c.x, rest, n, true);
-        else if (kw == "y-axis") st = axis(c.y, rest, n, false);
-        else if (kw == "bar" || kw == "line") st = series(c, kw == "bar", rest, n);
+        else if (kw == "x-axis") return axis(c.x, rest, n, true);
+        else if (kw == "y-axis") return axis(c.y, rest, n, false);
+        else if (kw == "bar" || kw == "line") return series(c, kw == "bar", rest, n);
         else
             return syntax_error(n, "„title“, „x-axis“, „y-axis“, „bar“ oder „line“ erwartet, gefunden „" +
                                        std::string(kw) + "“");
-        if (!st) return Error{st.error()};
-    }
+        return ok_status();
+    });
+    if (!st) return Error{st.error()};
     return c;
 }
 
