@@ -180,5 +180,17 @@ TEST(GitGraphDraw, ThemeVariablesAndSwitchesFromTheFrontMatter) {
     EXPECT_EQ(svg_shapes::filled(svg_shapes::circles(*cyc), mermaid_default_theme().git_colors[0]).size(), 2u);
 }
 
+TEST(GitGraphDraw, LabelsNameCommitsButNeitherPlainMergesNorCherryPicks) {
+    const std::string src =
+        "gitGraph\n  commit id: \"A\"\n  branch b\n  commit id: \"B\"\n  checkout main\n  merge b\n  commit id: \"C\"\n"
+        "  checkout b\n  commit id: \"D\"\n  checkout main\n  merge b id: \"M\"\n  checkout b\n  cherry-pick id: \"C\"";
+    auto g = parse(src);
+    auto svg = mermaid_to_svg(src, mermaid_default_theme());
+    ASSERT_TRUE(g.ok() && svg.ok());
+    for (const char* shown : {">A<", ">B<", ">C<", ">D<", ">M<", ">cherry-pick:C<"}) EXPECT_NE(svg->find(shown), std::string::npos) << shown;
+    EXPECT_EQ(svg->find(">" + g->commits[2].id + "<"), std::string::npos);  // the merge without an id of its own
+    EXPECT_EQ(svg->find(">" + g->commits.back().id + "<"), std::string::npos);  // the cherry-pick
+}
+
 }  // namespace
 }  // namespace qv

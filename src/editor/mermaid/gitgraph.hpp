@@ -13,6 +13,8 @@ enum class CommitLook { Normal, Reverse, Highlight, Merge, CherryPick };
 
 struct GitCommit {
     std::string id;
+    bool custom_id = false;  // given with "id:"
+    bool merge = false;      // made by "merge", whatever its look
     CommitLook look = CommitLook::Normal;
     std::vector<std::string> tags;
     int branch = 0;

@@ -76,6 +76,11 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
         max_pos = std::max(max_pos, p);
     }
 
+    // Cherry-picks show their tag instead; merges only an id of their own.
+    auto has_label = [&](const GitCommit& c) {
+        return cfg.show_commit_labels && c.look != CommitLook::CherryPick && (!c.merge || c.custom_id);
+    };
+
     // label sizes
     std::vector<TextBox> labels, branch_names;
     for (const auto& c : g.commits) labels.push_back(text_box(t, c.id, cfg.commit_label_px));
@@ -94,7 +99,7 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
         std::vector<double> below(order.size(), 0.0), above(order.size(), 0.0);
         for (std::size_t i = 0; i < g.commits.size(); ++i) {
             int lane = lane_of[g.commits[i].branch];
-            if (cfg.show_commit_labels) {
+            if (has_label(g.commits[i])) {
                 const TextBox& lb = labels[i];
                 double h = rotated ? 0.7071 * (lb.w + 4 + lb.h) + 2 : lb.h + 6;
                 below[lane] = std::max(below[lane], h);
@@ -109,7 +114,7 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
         // columns wide enough for the commit labels and tags left of each lane
         std::vector<double> left(order.size(), 0.0);
         for (std::size_t i = 0; i < g.commits.size(); ++i) {
-            double w = cfg.show_commit_labels ? labels[i].w + 8 : 0;
+            double w = has_label(g.commits[i]) ? labels[i].w + 8 : 0;
             for (const auto& tb : tags[i]) w += tb.w + 24;
             double& l = left[lane_of[g.commits[i].branch]];
             l = std::max(l, w);
@@ -214,7 +219,7 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
         }
         const TextBox& lb = labels[i];
         double label_left = p.x - kRadius - 6;  // TB/BT: where the tags start, right to left
-        if (cfg.show_commit_labels) {
+        if (has_label(c)) {
             double w = lb.w + 4, h = lb.h;
             if (!lr) {
                 double x = p.x - kRadius - 6 - w;

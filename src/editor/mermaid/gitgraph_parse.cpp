@@ -133,7 +133,10 @@ private:
                 for (auto k : keys) allowed += (allowed.empty() ? "„" : ", „") + std::string(k) + ":“";
                 return syntax_error(n, allowed + " erwartet, gefunden „" + a.key + ":“");
             }
-            if (a.key == "id") c.id = a.value;
+            if (a.key == "id") {
+                c.id = a.value;
+                c.custom_id = true;
+            }
             else if (a.key == "tag") {
                 if (c.tags.size() < kMaxTags) c.tags.push_back(a.value);
             } else if (a.key == "type") {
@@ -194,6 +197,7 @@ private:
             if (other.head < 0) return syntax_error(n, "Zweig „" + other.name + "“ hat noch keinen Commit");
             if (other.head == cur.head) return syntax_error(n, "Zweig „" + other.name + "“ ist schon zusammengeführt");
             GitCommit c;
+            c.merge = true;
             c.look = CommitLook::Merge;
             c.parents = {cur.head, other.head};
             return add_commit(std::move(c), *attrs, n, {"id", "type", "tag"});
