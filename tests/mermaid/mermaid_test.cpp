@@ -354,7 +354,7 @@ TEST(MermaidErrors, SyntaxErrorsNameTheLineAndWhatWasExpected) {
 }
 
 TEST(MermaidErrors, UnsupportedKindsNameTheType) {
-    const char* kinds[] = {"xychart-beta", "requirementDiagram", "gitGraph", "C4Context"};
+    const char* kinds[] = {"sankey-beta", "block-beta", "packet-beta", "kanban"};
     for (const char* k : kinds) {
         auto r = render_mermaid(std::string(k) + "\n  title x", light(), 1);
         ASSERT_FALSE(r.ok());
