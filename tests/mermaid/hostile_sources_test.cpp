@@ -2,6 +2,7 @@
 // renderers: markup in every text, unsafe colours, huge numbers and counts.
 #include <gtest/gtest.h>
 
+#include "hostile_svg.hpp"
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/mermaid.hpp"
 #include "error_cases.hpp"
@@ -9,9 +10,9 @@
 namespace qv {
 namespace {
 
-MermaidColors light() { return {{255, 255, 255, 255}, {0x20, 0x20, 0x20, 255}, {0, 0, 255, 255}, false}; }
+using hostile::evil;
 
-const std::string evil = "<image href='/etc/passwd'/>";
+MermaidColors light() { return {{255, 255, 255, 255}, {0x20, 0x20, 0x20, 255}, {0, 0, 255, 255}, false}; }
 
 TEST(HostileSources, EveryTextIsEscapedAndNoColourCarriesMore) {
     const std::string q = "\"" + evil + "\"";
@@ -30,15 +31,7 @@ TEST(HostileSources, EveryTextIsEscapedAndNoColourCarriesMore) {
         "  UpdateElementStyle(p, $bgColor=\"red;filter:url(#x)\", $fontColor=\"url(#x)\")\n"
         "  UpdateRelStyle(p, c, $lineColor=\"url(#x)\")",
     };
-    for (const auto& src : sources) {
-        auto svg = mermaid_to_svg(src, mermaid_default_theme());
-        ASSERT_TRUE(svg.ok()) << src << " → " << svg.error();
-        EXPECT_EQ(svg->find("<image"), std::string::npos) << src;
-        EXPECT_EQ(svg->find(" href=\""), std::string::npos) << src;
-        EXPECT_EQ(svg->find("url("), std::string::npos) << src;
-        EXPECT_NE(svg->find("&lt;image href=&apos;/etc/passwd&apos;/&gt;"), std::string::npos) << src;
-        EXPECT_TRUE(render_mermaid(src, light(), 1).ok()) << src;
-    }
+    for (const auto& src : sources) hostile::expect_escaped_and_self_contained(src, light());
 }
 
 TEST(HostileSources, CountsAreCappedWithAnErrorText) {
