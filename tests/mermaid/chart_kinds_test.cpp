@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "hostile_svg.hpp"
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/journey.hpp"
 #include "editor/mermaid/mermaid.hpp"
@@ -14,6 +15,8 @@
 
 namespace qv {
 namespace {
+
+using hostile::evil;
 
 MermaidColors light() { return {{255, 255, 255, 255}, {0x20, 0x20, 0x20, 255}, {0, 0, 255, 255}, false}; }
 
@@ -253,7 +256,6 @@ TEST(QuadrantDrawing, PointsSitAtTheirCoordinatesAndTheXAxisMovesBelowThem) {
 // --- all four kinds ---
 
 TEST(ChartKinds, TextIsEscapedAndNothingExternalIsReferenced) {
-    const std::string evil = "<image href='/etc/passwd'/>";
     const std::string sources[] = {
         "journey\n  title " + evil + "\n  section " + evil + "\n    " + evil + ": 3: " + evil,
         "timeline\n  title " + evil + "\n  section " + evil + "\n    " + evil + " : " + evil,
@@ -262,16 +264,7 @@ TEST(ChartKinds, TextIsEscapedAndNothingExternalIsReferenced) {
             "\n  quadrant-1 " + evil + "\n  " + evil + ": [0.5, 0.5]",
         "mindmap\n  root((" + evil + "))\n    " + evil + "\n    ::icon(" + evil + ")\n    b[\"" + evil + "\"]",
     };
-    for (const auto& src : sources) {
-        auto svg = mermaid_to_svg(src, mermaid_default_theme());
-        ASSERT_TRUE(svg.ok()) << src << " → " << svg.error();
-        EXPECT_EQ(svg->find("<image"), std::string::npos) << src;
-        EXPECT_EQ(svg->find(" href=\""), std::string::npos) << src;
-        EXPECT_EQ(svg->find("url("), std::string::npos) << src;
-        EXPECT_NE(svg->find("&lt;image"), std::string::npos) << src;
-        auto img = render_mermaid(src, light(), 1);
-        EXPECT_TRUE(img.ok()) << img.error();
-    }
+    for (const auto& src : sources) hostile::expect_escaped_and_self_contained(src, light());
 }
 
 // `count` lines after the header, each with "#" replaced by its number.

@@ -12,14 +12,6 @@ const std::string& cycle_color(const std::vector<std::string>& colors, int index
     return colors[static_cast<std::size_t>(((index % n) + n) % n)];
 }
 
-std::string inverse_color(const std::string& hex) {
-    unsigned r = 0, g = 0, b = 0;
-    if (hex.size() != 7 || hex[0] != '#' || std::sscanf(hex.c_str() + 1, "%2x%2x%2x", &r, &g, &b) != 3) return hex;
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", 255 - r, 255 - g, 255 - b);
-    return buf;
-}
-
 void scale_box(SvgWriter& svg, double x, double y, double w, double h, const std::string& fill,
                const std::vector<std::string>& lines, double px, const std::string& text_color) {
     const double r = 5;

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "editor/mermaid/colors.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 
 namespace qv {
 
 // Colour `index` of a repeating list (the colour scale, the journey fills); "" for an empty list.
 const std::string& cycle_color(const std::vector<std::string>& colors, int index);
-// The inverse of a "#rrggbb" colour: the underline of boxes on the colour scale.
-std::string inverse_color(const std::string& hex);
 
 // Mermaid's plain node: a box with rounded upper corners and a line in the
 // inverse colour along its bottom; the label centred in it.

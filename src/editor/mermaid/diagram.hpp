@@ -39,5 +39,12 @@ Result<std::string> journey_svg(const std::vector<SourceLine>& lines, const Merm
 Result<std::string> mindmap_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> quadrant_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> c4_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+// These also read settings from the front matter (its lines between the "---").
+Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                                const MermaidTheme& theme);
+Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                                 const MermaidTheme& theme);
 
 }  // namespace qv

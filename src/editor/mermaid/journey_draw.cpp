@@ -2,7 +2,7 @@
 
 #include "editor/mermaid/chart_draw.hpp"
 #include "editor/mermaid/journey.hpp"
-#include "editor/mermaid/label_wrap.hpp"
+#include "editor/mermaid/text_layout.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 #include "editor/mermaid/text_metrics.hpp"
 
@@ -56,7 +56,7 @@ Result<std::string> journey_svg(const std::vector<SourceLine>& lines, const Merm
     std::vector<TextBox> names;
     double task_h = kTaskH;
     for (const auto& t : j.tasks) {
-        names.push_back(wrapped_text_box(th, t.name, kText, kTaskW - 10));
+        names.push_back(wrapped_box(th, t.name, kText, kTaskW - 10));
         task_h = std::max(task_h, names.back().h + 10);
     }
     const double section_y = top, task_y = top + kTaskH + 10;
@@ -72,7 +72,7 @@ Result<std::string> journey_svg(const std::vector<SourceLine>& lines, const Merm
         int s = j.tasks[i].section;
         if (s >= 0) {
             double x0 = task_x(i), w = task_x(k - 1) + kTaskW - x0;
-            TextBox label = wrapped_text_box(th, j.sections[static_cast<std::size_t>(s)], kText, w - 10);
+            TextBox label = wrapped_box(th, j.sections[static_cast<std::size_t>(s)], kText, w - 10);
             svg.rect(x0, section_y, w, kTaskH, fill_of(s), th.node_stroke, 1, 3);
             svg.text(x0 + w / 2, section_y + kTaskH / 2, label.lines, kText, th.primary_text_color);
         }

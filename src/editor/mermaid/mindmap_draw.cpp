@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "editor/mermaid/chart_draw.hpp"
-#include "editor/mermaid/label_wrap.hpp"
+#include "editor/mermaid/text_layout.hpp"
 #include "editor/mermaid/mindmap.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 
@@ -96,7 +96,7 @@ Result<std::string> mindmap_svg(const std::vector<SourceLine>& lines, const Merm
     std::vector<TextBox> texts;
     std::vector<MindPlace> places(n);
     for (std::size_t i = 0; i < n; ++i) {
-        texts.push_back(wrapped_text_box(th, m.nodes[i].label, kText, kWrap));
+        texts.push_back(wrapped_box(th, m.nodes[i].label, kText, kWrap));
         size_node(m.nodes[i], texts[i], places[i]);
     }
     layout_mindmap(m, places, kMargin);

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "editor/mermaid/label_wrap.hpp"
+#include "editor/mermaid/text_layout.hpp"
 #include "editor/mermaid/quadrant.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 
@@ -46,7 +46,7 @@ Result<std::string> quadrant_svg(const std::vector<SourceLine>& lines, const Mer
     for (int i = 0; i < 4; ++i) svg.rect(origin[i].x, origin[i].y, hw, hh, th.quadrant_fills[i], {}, 0);
     for (int i = 0; i < 4; ++i) {
         if (q.quadrants[i].empty()) continue;
-        TextBox box = wrapped_text_box(th, q.quadrants[i], kQuadrant, hw - 10);
+        TextBox box = wrapped_box(th, q.quadrants[i], kQuadrant, hw - 10);
         double cy = points ? origin[i].y + 5 + box.h / 2 : origin[i].y + hh / 2;
         svg.text(origin[i].x + hw / 2, cy, box.lines, kQuadrant, th.primary_text_color);
     }

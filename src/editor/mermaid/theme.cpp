@@ -10,6 +10,9 @@ MermaidTheme mermaid_default_theme() {
                       "#ff8686", "#ffc286", "#c2ff86", "#86ffc2", "#86ffff", "#86c2ff"};
     t.journey_fills = {"#ECECFF", "#ffffde", "#ffecfe", "#deffe0", "#ecfffe", "#ffdee0", "#ffefec", "#defbff"};
     t.actor_colors = {"#8FBC8F", "#7CFC00", "#00FFFF", "#20B2AA", "#B0E0E6", "#FFFFE0"};
+    t.xy_palette = {"#ECECFF", "#8493A6", "#FFC3A0", "#DCDDE1", "#B8E994",
+                    "#D1A36F", "#C3CDE6", "#FFB6C1", "#496078", "#F8F3E3"};
+    t.git_colors = {"#0000EC", "#DEDE00", "#9DEC00", "#0076EC", "#00ECEC", "#00EC76", "#EC00EC", "#EC0000"};
     return t;
 }
 
@@ -66,6 +69,9 @@ MermaidTheme mermaid_dark_theme() {
     t.quadrant_fills[3] = "#2e2f2f";
     t.quadrant_border = "#cccccc";
     t.quadrant_point = "#9a9dd6";
+    t.xy_palette = {"#3498db", "#2ecc71", "#e74c3c", "#f1c40f", "#bdc3c7",
+                    "#ffffff", "#34495e", "#9b59b6", "#1abc9c", "#e67e22"};
+    t.git_colors = {"#3f5fe0", "#c9c930", "#8ad12c", "#2f8fe0", "#2cc9c9", "#2cc97a", "#c94fc9", "#d94a4a"};
     return t;
 }
 

@@ -53,6 +53,10 @@ struct MermaidTheme {
     double quadrant_width = 500, quadrant_height = 500;  // the whole chart
     // timelines without sections: each period its own colour, or all the first
     bool timeline_multicolor = true;
+    // xychart: the colours of the bar and line series, in order
+    std::vector<std::string> xy_palette;
+    // gitGraph: the colours of the branches, in order, repeated after the last
+    std::vector<std::string> git_colors;
 };
 
 MermaidTheme mermaid_default_theme();

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "editor/mermaid/chart_draw.hpp"
-#include "editor/mermaid/label_wrap.hpp"
+#include "editor/mermaid/text_layout.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 #include "editor/mermaid/text_metrics.hpp"
 #include "editor/mermaid/timeline.hpp"
@@ -23,7 +23,7 @@ struct Cell {
 };
 
 Cell cell(const MermaidTheme& th, const std::string& label, double px, double min_h) {
-    Cell c{wrapped_text_box(th, label, px, kBoxW - 2 * kPad), 0};
+    Cell c{wrapped_box(th, label, px, kBoxW - 2 * kPad), 0};
     c.h = std::max(min_h, c.text.h + 2 * kPad);
     return c;
 }
@@ -66,7 +66,7 @@ Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const Mer
         int s = tl.periods[p].section;
         if (s >= 0) {
             double w = tl.top_down ? kBoxW : static_cast<double>(k - p) * (kBoxW + kGap) - kGap;
-            runs.push_back({p, k, s, wrapped_text_box(th, tl.sections[static_cast<std::size_t>(s)], kPeriod, w - 2 * kPad)});
+            runs.push_back({p, k, s, wrapped_box(th, tl.sections[static_cast<std::size_t>(s)], kPeriod, w - 2 * kPad)});
             section_h = std::max(section_h, runs.back().label.h + 2 * kPad);
         }
         p = k;
