@@ -121,7 +121,6 @@ struct Note {
     FileStamp stamp;                             // the file as last read or written
     Boxed<PendingEdits> pending;                 // while dirty
 
-
     // --- file format ---
     // Builds a note from file text; never fails. last_edit none, dirty false.
     static Note parse(const fs::path& path, std::string_view text, TimePoint modified, TimePoint created,

@@ -95,11 +95,11 @@ struct Vault {
     // After a walk: the notes `left` from memory whose paths it did not
     // find, and the notes at `read_now` (indices into `notes`) that it read
     // from their files. A note whose file another program moved is found by
-    // the file's device and inode among those read: the move is recorded,
-    // and a note with unsaved edits takes the place of the copy read, at the
-    // new path (its pointer in `left` is cleared). A note with unsaved edits
-    // whose file has gone forgets its file, so that the next save writes it
-    // anew.
+    // the file's identity (device, inode, creation time) among those read:
+    // the move is recorded, and a note with unsaved edits takes the place of
+    // the copy read, at the new path (its pointer in `left` is cleared). A
+    // note with unsaved edits whose file has gone forgets its file, so that
+    // the next save writes it anew.
     void follow_moved_files(std::vector<Note*>& left, const std::vector<std::size_t>& read_now);
     std::string display_path(const fs::path& path) const;
 
