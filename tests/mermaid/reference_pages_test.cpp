@@ -15,6 +15,8 @@ namespace {
 // The pages whose every example must render.
 const char* const kPages[] = {
     "pie.md",
+    "sequenceDiagram.md",
+    "gantt.md",
 };
 
 class ReferencePage : public ::testing::TestWithParam<const char*> {};

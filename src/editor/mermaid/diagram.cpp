@@ -1,5 +1,10 @@
 #include "editor/mermaid/diagram.hpp"
 
+#include <charconv>
+
+#include "editor/mermaid/diagram_config.hpp"
+#include "editor/mermaid/svg_writer.hpp"
+#include "editor/mermaid/text_metrics.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -21,6 +26,12 @@ std::vector<SourceLine> source_lines(std::string_view source) {
     return out;
 }
 
+std::string excerpt(std::string_view text, std::size_t max_chars) {
+    std::string valid = to_valid_utf8(text);
+    if (char_count(valid) <= max_chars) return valid;
+    return take_chars(valid, max_chars) + "…";
+}
+
 Error syntax_error(int line, std::string_view what) {
     return Error{"Zeile " + std::to_string(line) + ": " + std::string(what)};
 }
@@ -39,21 +50,25 @@ namespace {
 struct Kind {
     std::string_view keyword;
     Result<std::string> (*draw)(const std::vector<SourceLine>&, const MermaidTheme&);
+    // The kind draws a "title" statement itself: a front-matter title becomes one.
+    bool own_title = false;
 };
 
 // Longer keywords first where one begins with another.
 const Kind kinds[] = {
     {"flowchart-elk", flowchart_svg}, {"flowchart", flowchart_svg},   {"graph", flowchart_svg},
-    {"sequenceDiagram", sequence_svg}, {"pie", pie_svg}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
+    {"sequenceDiagram", sequence_svg, true}, {"pie", pie_svg, true}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
     {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
-    {"erDiagram", er_svg}, {"gantt", gantt_svg},
+    {"erDiagram", er_svg}, {"gantt", gantt_svg, true},
 };
 
+// Kinds Mermaid knows that are not drawn here, with their "-beta" names.
 const std::string_view unsupported[] = {
-
-    "journey",       "mindmap",         "xychart-beta", "xychart", "requirementDiagram", "timeline", "gitGraph",
-    "quadrantChart", "C4Context",       "C4Container",  "C4Component", "C4Dynamic", "C4Deployment", "sankey-beta",
-    "block-beta",    "packet-beta",     "architecture-beta", "kanban", "radar-beta",
+    "journey",       "mindmap",     "xychart-beta", "xychart",     "requirementDiagram",
+    "timeline",      "gitGraph",    "quadrantChart", "C4Context",  "C4Container",        "C4Component",
+    "C4Dynamic",     "C4Deployment", "sankey-beta",  "sankey",     "block-beta",         "block",
+    "packet-beta",   "packet",      "architecture-beta", "architecture", "kanban",       "radar-beta",
+    "radar",         "treemap-beta", "treemap",      "zenuml",     "info",
 };
 
 bool word_is(std::string_view line, std::string_view keyword) {
@@ -63,21 +78,75 @@ bool word_is(std::string_view line, std::string_view keyword) {
     return c == ' ' || c == '\t' || c == ';' || c == ':';
 }
 
+// Mermaid's own limit on the length of a diagram's source.
+constexpr std::size_t kMaxSourceChars = 50000;
+
+bool has_title_statement(const std::vector<SourceLine>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view t = lines[i].text;
+        if (i == 0) {
+            if (t.find(" title ") != std::string_view::npos) return true;
+            continue;
+        }
+        if (t.starts_with("title") && (t.size() == 5 || t[5] == ' ' || t[5] == ':' || t[5] == '\t')) return true;
+    }
+    return false;
+}
+
+double svg_attribute(std::string_view svg, std::string_view name) {
+    std::size_t tag_end = svg.find('>');
+    std::string key = " " + std::string(name) + "=\"";
+    std::size_t at = svg.find(key);
+    if (at == std::string_view::npos || at > tag_end) return 0;
+    at += key.size();
+    double v = 0;
+    std::from_chars(svg.data() + at, svg.data() + svg.size(), v);
+    return v;
+}
+
 }  // namespace
 
-Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& theme) {
-    std::vector<SourceLine> lines = source_lines(source);
-    // A front-matter block ("---" … "---") before the header is skipped.
-    if (!lines.empty() && lines[0].text == "---") {
-        std::size_t i = 1;
-        while (i < lines.size() && lines[i].text != "---") ++i;
-        if (i >= lines.size()) return syntax_error(lines[0].number, "„---“ erwartet (Ende des Kopfbereichs)");
-        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i + 1));
-    }
+std::string svg_with_title(const std::string& svg, std::string_view title, const MermaidTheme& theme) {
+    constexpr double kTitlePx = 18, kBand = 40;
+    double w = svg_attribute(svg, "width"), h = svg_attribute(svg, "height");
+    std::vector<std::string> lines = {std::string(title)};
+    double tw = lines_width(theme.font_family, lines, kTitlePx) + 20;
+    double width = std::max(w, tw);
+    SvgWriter out;
+    out.theme = &theme;
+    out.text(width / 2, kBand / 2 + 2, lines, kTitlePx, theme.text_color);
+    std::string inner = svg;
+    std::size_t open = inner.find("<svg");
+    if (open != std::string::npos)
+        inner.insert(open + 4, " x=\"" + svg_num((width - w) / 2) + "\" y=\"" + svg_num(kBand) + "\"");
+    out.body += inner;
+    return out.finish(width, h + kBand);
+}
+
+Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& base_theme) {
+    if (source.size() > 4 * kMaxSourceChars || char_count(source) > kMaxSourceChars)
+        return Error{"Das Diagramm ist zu lang (höchstens 50000 Zeichen)"};
+    auto configured = read_diagram_config(source);
+    if (!configured) return Error{configured.error()};
+    MermaidTheme theme = base_theme;
+    apply_diagram_config(theme, configured->config);
+    std::vector<SourceLine> lines = source_lines(configured->body);
     if (lines.empty()) return Error{"Das Diagramm ist leer"};
+    std::string title(configured->config.get("title").value_or(""));
+    title = std::string(trim(title));
     const std::string& head = lines[0].text;
-    for (const auto& k : kinds)
-        if (word_is(head, k.keyword)) return k.draw(lines, theme);
+    for (const auto& k : kinds) {
+        if (!word_is(head, k.keyword)) continue;
+        if (k.own_title) {
+            if (!title.empty() && !has_title_statement(lines))
+                lines.insert(lines.begin() + 1, SourceLine{lines[0].number, "title " + title});
+        }
+        Result<std::string> svg = k.draw(lines, theme);
+        // Error texts quote the source: whole characters only, and not endless.
+        if (!svg) return Error{excerpt(svg.error(), 300)};
+        if (k.own_title || title.empty()) return svg;
+        return svg_with_title(*svg, title, theme);
+    }
     for (auto u : unsupported)
         if (word_is(head, u)) {
             std::string name(u);
@@ -85,7 +154,7 @@ Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& 
             return Error{"Diagrammtyp „" + name + "“ wird nicht unterstützt"};
         }
     std::string first = head.substr(0, head.find_first_of(" \t;"));
-    return syntax_error(lines[0].number, "unbekannter Diagrammtyp „" + first + "“");
+    return syntax_error(lines[0].number, "unbekannter Diagrammtyp „" + excerpt(first, 30) + "“");
 }
 
 }  // namespace qv

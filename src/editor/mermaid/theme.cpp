@@ -1,5 +1,11 @@
 #include "editor/mermaid/theme.hpp"
 
+#include <algorithm>
+#include <string>
+
+#include "editor/mermaid/css_color.hpp"
+#include "editor/mermaid/diagram_config.hpp"
+
 namespace qv {
 
 MermaidTheme mermaid_default_theme() {
@@ -48,7 +54,65 @@ MermaidTheme mermaid_dark_theme() {
     t.task_text = "#ffffff";
     t.task_text_outside = "#cccccc";
     t.task_text_dark = "#ffffff";
+    t.exclude_fill = "#444444";
+    t.vert_color = "#cccccc";
     return t;
+}
+
+void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
+    std::string scheme(c.get("config.theme").value_or(""));
+    if (!t.dark && scheme == "forest") {
+        t.node_fill = "#cde498";
+        t.node_stroke = "#13540c";
+        t.line_color = "green";
+        t.cluster_fill = "#cdffb2";
+        t.cluster_stroke = "#6eaa49";
+        t.frame_label_fill = "#cde498";
+        t.task_fill = "#487e3a";
+        t.task_stroke = "#13540c";
+        t.active_fill = "#cde498";
+        t.active_stroke = "#13540c";
+        t.section_fills[0] = "#6eaa49";
+        t.section_fills[1] = "#cdffb2";
+        t.pie_colors = {"#cde498", "#cdffb2", "#98e4c8", "#afc698", "#88a37c", "#7fc99f",
+                        "#a9d18e", "#63a26f", "#c3e6a5", "#6f8f5f", "#9ad0a0", "#4f7f4f"};
+    } else if (!t.dark && scheme == "neutral") {
+        t.node_fill = "#eeeeee";
+        t.node_stroke = "#999999";
+        t.line_color = "#666666";
+        t.cluster_fill = "#f4f4f4";
+        t.cluster_stroke = "#999999";
+        t.frame_label_fill = "#eeeeee";
+        t.task_fill = "#707070";
+        t.task_stroke = "#444444";
+        t.active_fill = "#cccccc";
+        t.section_fills[0] = "#eeeeee";
+        t.section_fills[1] = "#f8f8f8";
+        t.pie_colors = {"#eeeeee", "#cccccc", "#aaaaaa", "#999999", "#dddddd", "#bbbbbb",
+                        "#888888", "#e5e5e5", "#c4c4c4", "#a3a3a3", "#d4d4d4", "#777777"};
+    }
+    auto color = [&](std::string_view key, std::string& into) {
+        if (auto v = c.get(key))
+            if (auto col = css_color(*v)) into = *col;
+    };
+    const std::string v = "config.themeVariables.";
+    color(v + "primaryColor", t.node_fill);
+    color(v + "primaryBorderColor", t.node_stroke);
+    color(v + "primaryTextColor", t.primary_text_color);
+    color(v + "lineColor", t.line_color);
+    color(v + "noteBkgColor", t.note_fill);
+    color(v + "noteBorderColor", t.note_stroke);
+    color(v + "noteTextColor", t.note_text);
+    color(v + "actorBkg", t.node_fill);
+    color(v + "actorBorder", t.node_stroke);
+    color(v + "actorTextColor", t.actor_text);
+    color(v + "pieStrokeColor", t.pie_stroke);
+    for (std::size_t i = 0; i < t.pie_colors.size(); ++i) color(v + "pie" + std::to_string(i + 1), t.pie_colors[i]);
+    t.pie_outer_stroke_width = std::clamp(c.number(v + "pieOuterStrokeWidth", t.pie_outer_stroke_width), 0.0, 20.0);
+    t.pie_opacity = std::clamp(c.number(v + "pieOpacity", t.pie_opacity), 0.0, 1.0);
+    t.pie_text_position = std::clamp(c.number("config.pie.textPosition", t.pie_text_position), 0.0, 1.0);
+    auto compact = [&](std::string_view key) { return c.get(key) == std::optional<std::string_view>("compact"); };
+    t.gantt_compact = compact("displayMode") || compact("config.displayMode") || compact("config.gantt.displayMode");
 }
 
 }  // namespace qv
