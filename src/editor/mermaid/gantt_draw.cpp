@@ -283,7 +283,7 @@ Result<std::string> gantt_svg(const std::vector<SourceLine>& lines, const Mermai
     // Nothing drawn outside the picture: widen it where texts stand out.
     if (min_x < 0 || max_x > width) {
         double shift = -std::min(0.0, min_x);
-        svg.body = "<g transform=\"translate(" + svg_num(shift) + ",0)\">\n" + svg.body + "</g>\n";
+        shift_body(svg, shift);
         width = std::max(width, max_x) + shift;
     }
     return svg.finish(width, height);

@@ -178,12 +178,13 @@ Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const Mer
                 else look.end = whole;
                 if (it.both_ends) look.start = look.end = EndMark::Arrow;
                 double x1 = center[it.from], x2 = center[it.to];
+                const double line_y = y;
                 if (it.from != it.to) {
                     double dir = x2 > x1 ? 1 : -1;
                     x1 += dir * act_offset(it.from);
                     if (it.creates) {
                         created_at[it.to] = y - kActorH / 2;
-                        x2 -= dir * width[it.to] / 2;
+                        x2 -= dir * (icon_shape(d.participants[it.to].shape) ? 20 : width[it.to] / 2);
                     } else {
                         if (it.activate_target) open_act(it.to, y);
                         x2 -= dir * act_offset(it.to);
@@ -216,8 +217,8 @@ Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const Mer
                     if (it.activate_target) open_act(it.to, y);
                 }
                 if (step != 0) {
-                    front.circle(center[it.from], y, 9, th.line_color, th.line_color, 1);
-                    front.text(center[it.from], y, {number_text(number)}, 12, th.background, TextAnchor::Middle, false, 14);
+                    front.circle(center[it.from], line_y, 9, th.line_color, th.line_color, 1);
+                    front.text(center[it.from], line_y, {number_text(number)}, 12, th.background, TextAnchor::Middle, false, 14);
                     number += step;
                 }
                 if (it.deactivate_source) close_act(it.from, y);
@@ -445,7 +446,7 @@ Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const Mer
     double width_total = max_x + shift;
     if (!d.title.empty())
         svg.text(width_total / 2 - shift, kTop + 15, {d.title}, 18, th.text_color, TextAnchor::Middle, true);
-    if (shift > 0) svg.body = "<g transform=\"translate(" + svg_num(shift) + ",0)\">\n" + svg.body + "</g>\n";
+    shift_body(svg, shift);
     return svg.finish(width_total, height);
 }
 

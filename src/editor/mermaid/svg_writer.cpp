@@ -185,3 +185,10 @@ TextBox text_box(const MermaidTheme& theme, std::string_view label, double px, b
 }
 
 }  // namespace qv
+
+namespace qv {
+void shift_body(SvgWriter& svg, double dx) {
+    if (dx <= 0) return;
+    svg.body = "<g transform=\"translate(" + svg_num(dx) + ",0)\">\n" + svg.body + "</g>\n";
+}
+}  // namespace qv
