@@ -107,6 +107,9 @@ void orient(std::vector<Point>& pts, Point tail, Point head) {
 }  // namespace
 
 Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
+    if (graph.edges.size() > kMaxLayoutEdges || graph.nodes.size() > 2 * kMaxLayoutEdges)
+        return Error{"Das Diagramm hat zu viele Kanten oder Knoten (höchstens " + std::to_string(kMaxLayoutEdges) +
+                     " Kanten und " + std::to_string(2 * kMaxLayoutEdges) + " Knoten)"};
     GraphvizContext& ctx = graphviz();
     std::lock_guard lock(ctx.mutex);
     graphviz_messages.clear();
@@ -127,6 +130,16 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
     set(g, "margin", "0");
     set(g, "pad", "0");
     if (compound) set(g, "compound", "true");
+    // Layout time grows steeply with the edges: large graphs get fewer
+    // crossing-reduction rounds and ranking iterations, the largest straight edges.
+    std::size_t work = graph.edges.size();
+    for (const auto& e : graph.edges) work += e.label_width > 0 && e.label_height > 0;
+    if (work > 120) {
+        set(g, "mclimit", "0.1");
+        set(g, "nslimit", "1");
+        set(g, "nslimit1", "1");
+    }
+    if (work > 250) set(g, "splines", "line");
 
     // clusters, parents before children (parents always have lower indices or are resolved recursively)
     std::vector<Agraph_t*> subs(graph.clusters.size(), nullptr);
