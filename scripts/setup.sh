@@ -12,6 +12,7 @@ packages=(
   librsvg2-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libglib2.0-dev
   xvfb xauth xdotool x11-utils libgl1-mesa-dri libxml2-utils libxml2-dev file python3
   fonts-dejavu-core fonts-dejavu-extra fonts-symbola fonts-droid-fallback fonts-liberation2
+  clang libclang-rt-14-dev
 )
 
 sudo_cmd=()

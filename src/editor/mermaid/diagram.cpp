@@ -126,7 +126,9 @@ std::string svg_with_title(const std::string& svg, std::string_view title, const
 Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& base_theme) {
     if (source.size() > 4 * kMaxSourceChars || char_count(source) > kMaxSourceChars)
         return Error{"Das Diagramm ist zu lang (höchstens 50000 Zeichen)"};
-    auto configured = read_diagram_config(source);
+    // Broken UTF-8 is mended once here, so no kind measures or draws it.
+    const std::string valid = to_valid_utf8(source);
+    auto configured = read_diagram_config(valid);
     if (!configured) return Error{configured.error()};
     MermaidTheme theme = base_theme;
     apply_diagram_config(theme, configured->config);

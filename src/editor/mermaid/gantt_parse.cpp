@@ -306,7 +306,7 @@ Result<GanttChart> parse_gantt(const std::vector<SourceLine>& lines) {
                 return syntax_error(r.line, "Dauer wie „3d“ oder ein Enddatum im Format „" + excerpt(g.date_format) +
                                                 "“ erwartet, gefunden „" + excerpt(r.end) + "“");
             }
-            if (*end >= gantt_max_time() || *start < gantt_min_time()) return out_of_range(r.line);
+            if (*end > gantt_max_time() || *start < gantt_min_time()) return out_of_range(r.line);
             task.start = *start;
             task.end = std::max(*start, *end);
             state[k] = Done;

@@ -180,6 +180,12 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
         const auto& n = graph.nodes[i];
         nodes.push_back(make_node("n" + std::to_string(i), n.width, n.height, n.shape, n.cluster));
     }
+    // An empty cluster gets no layout record of its own: a placeholder keeps
+    // room for its frame (and its bounding box valid).
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (!agfstnode(subs[i]))
+            make_node("e" + std::to_string(i), std::max(40.0, graph.clusters[i].title_width), 20, LayoutShape::Box,
+                      static_cast<int>(i));
 
     // Edges that close a cycle (found the way dot finds them, depth first in
     // node order): a label of such an edge must sit between its two ends, so

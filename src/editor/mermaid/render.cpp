@@ -19,10 +19,10 @@ std::string mermaid_hex(MermaidColor c) {
     return buf;
 }
 
-MermaidRasterSize mermaid_raster_size(float svg_width, float svg_height, float pixels_per_point) {
+MermaidRasterSize mermaid_raster_size(float svg_width, float svg_height, float pixels_per_point, float max_side) {
     float s = std::clamp(std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f, 0.5f, 4.0f);
     float m = std::max({svg_width, svg_height, 1.0f});
-    s = std::min(s, 4096.0f / m);
+    s = std::min(s, max_side / m);
     MermaidRasterSize r;
     r.scale = s;
     r.width = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(svg_width * s)));
@@ -30,7 +30,7 @@ MermaidRasterSize mermaid_raster_size(float svg_width, float svg_height, float p
     return r;
 }
 
-Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point) {
+Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point, float max_side) {
     shared_font_database();  // librsvg draws with the same fontconfig configuration
     GError* err = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &err);
@@ -44,7 +44,7 @@ Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point)
         g_object_unref(handle);
         return Error{"SVG ohne feste Größe"};
     }
-    MermaidRasterSize size = mermaid_raster_size(static_cast<float>(w), static_cast<float>(h), pixels_per_point);
+    MermaidRasterSize size = mermaid_raster_size(static_cast<float>(w), static_cast<float>(h), pixels_per_point, max_side);
     cairo_surface_t* surface = nullptr;
     if (size.width <= 32767 && size.height <= 32767)
         surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width),
