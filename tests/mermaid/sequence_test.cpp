@@ -115,6 +115,7 @@ TEST(SequenceParser, EveryArrowForm) {
         {"Alice ->>+ John: Did you?", "Alice>John solid arrow + :Did you?"},
         {"John -->>- Alice: Yeah!", "John>Alice dotted arrow - :Yeah!"},
         {"A->>B: a: b", "A>B solid arrow :a: b"},
+        {"B->>A: I #9829; you #infin; times more!", "B>A solid arrow :I ♥ you ∞ times more!"},
     };
     for (const auto& c : cases) EXPECT_EQ(message_of(c.line), c.expected) << c.line;
 }
