@@ -129,6 +129,14 @@ Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const Mer
         extent(center[lo] - width[lo] / 2 + kFramePad, center[hi] + width[hi] / 2 - kFramePad);
     };
     auto act_offset = [&](std::size_t who) { return 5.0 * static_cast<double>(active[who].size()); };
+    // Where a message meets a lifeline: at the side of its newest activation
+    // box (each stacked box sits 5 units right of the one below), `side` +1
+    // for the right side, -1 for the left.
+    auto lifeline_x = [&](std::size_t who, double side) {
+        double n = static_cast<double>(active[who].size());
+        if (n == 0) return center[who];
+        return side > 0 ? center[who] + 5 * n : center[who] + 5 * (n - 2);
+    };
     auto open_act = [&](std::size_t who, double at) {
         acts.push_back({who, at, at, static_cast<int>(active[who].size())});
         active[who].push_back(acts.size() - 1);
@@ -181,13 +189,13 @@ Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const Mer
                 const double line_y = y;
                 if (it.from != it.to) {
                     double dir = x2 > x1 ? 1 : -1;
-                    x1 += dir * act_offset(it.from);
+                    x1 = lifeline_x(it.from, dir);
                     if (it.creates) {
                         created_at[it.to] = y - kActorH / 2;
                         x2 -= dir * (icon_shape(d.participants[it.to].shape) ? 20 : width[it.to] / 2);
                     } else {
                         if (it.activate_target) open_act(it.to, y);
-                        x2 -= dir * act_offset(it.to);
+                        x2 = lifeline_x(it.to, -dir);
                     }
                     if (it.central_from) {
                         front.circle(x1, y, 5, th.background, th.line_color, 1.5);
