@@ -59,38 +59,46 @@ MermaidTheme mermaid_dark_theme() {
     return t;
 }
 
+namespace {
+
+// A colour scheme of Mermaid's for the light theme.
+struct Scheme {
+    const char *node_fill, *node_stroke, *line, *cluster_fill, *cluster_stroke, *task_fill, *task_stroke, *active_fill,
+        *section0, *section1;
+    std::vector<std::string> pie;
+};
+
+const Scheme kForest{"#cde498", "#13540c", "green",   "#cdffb2", "#6eaa49", "#487e3a", "#13540c", "#cde498", "#6eaa49",
+                     "#cdffb2",
+                     {"#cde498", "#cdffb2", "#98e4c8", "#afc698", "#88a37c", "#7fc99f", "#a9d18e", "#63a26f", "#c3e6a5",
+                      "#6f8f5f", "#9ad0a0", "#4f7f4f"}};
+const Scheme kNeutral{"#eeeeee", "#999999", "#666666", "#f4f4f4", "#999999", "#707070", "#444444", "#cccccc", "#eeeeee",
+                      "#f8f8f8",
+                      {"#eeeeee", "#cccccc", "#aaaaaa", "#999999", "#dddddd", "#bbbbbb", "#888888", "#e5e5e5", "#c4c4c4",
+                       "#a3a3a3", "#d4d4d4", "#777777"}};
+
+void apply_scheme(MermaidTheme& t, const Scheme& s) {
+    t.node_fill = s.node_fill;
+    t.node_stroke = s.node_stroke;
+    t.line_color = s.line;
+    t.cluster_fill = s.cluster_fill;
+    t.cluster_stroke = s.cluster_stroke;
+    t.frame_label_fill = s.node_fill;
+    t.task_fill = s.task_fill;
+    t.task_stroke = s.task_stroke;
+    t.active_fill = s.active_fill;
+    t.active_stroke = s.task_stroke;
+    t.section_fills[0] = s.section0;
+    t.section_fills[1] = s.section1;
+    t.pie_colors = s.pie;
+}
+
+}  // namespace
+
 void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
     std::string scheme(c.get("config.theme").value_or(""));
-    if (!t.dark && scheme == "forest") {
-        t.node_fill = "#cde498";
-        t.node_stroke = "#13540c";
-        t.line_color = "green";
-        t.cluster_fill = "#cdffb2";
-        t.cluster_stroke = "#6eaa49";
-        t.frame_label_fill = "#cde498";
-        t.task_fill = "#487e3a";
-        t.task_stroke = "#13540c";
-        t.active_fill = "#cde498";
-        t.active_stroke = "#13540c";
-        t.section_fills[0] = "#6eaa49";
-        t.section_fills[1] = "#cdffb2";
-        t.pie_colors = {"#cde498", "#cdffb2", "#98e4c8", "#afc698", "#88a37c", "#7fc99f",
-                        "#a9d18e", "#63a26f", "#c3e6a5", "#6f8f5f", "#9ad0a0", "#4f7f4f"};
-    } else if (!t.dark && scheme == "neutral") {
-        t.node_fill = "#eeeeee";
-        t.node_stroke = "#999999";
-        t.line_color = "#666666";
-        t.cluster_fill = "#f4f4f4";
-        t.cluster_stroke = "#999999";
-        t.frame_label_fill = "#eeeeee";
-        t.task_fill = "#707070";
-        t.task_stroke = "#444444";
-        t.active_fill = "#cccccc";
-        t.section_fills[0] = "#eeeeee";
-        t.section_fills[1] = "#f8f8f8";
-        t.pie_colors = {"#eeeeee", "#cccccc", "#aaaaaa", "#999999", "#dddddd", "#bbbbbb",
-                        "#888888", "#e5e5e5", "#c4c4c4", "#a3a3a3", "#d4d4d4", "#777777"};
-    }
+    if (!t.dark && scheme == "forest") apply_scheme(t, kForest);
+    else if (!t.dark && scheme == "neutral") apply_scheme(t, kNeutral);
     auto color = [&](std::string_view key, std::string& into) {
         if (auto v = c.get(key))
             if (auto col = css_color(*v)) into = *col;
