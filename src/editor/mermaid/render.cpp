@@ -14,6 +14,7 @@
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/font_database.hpp"
 #include "editor/mermaid/mermaid.hpp"
+#include "editor/mermaid/text_layer.hpp"
 #include "editor/mermaid/theme.hpp"
 #include "store/text.hpp"
 
@@ -67,8 +68,11 @@ void argb_to_rgba(std::uint8_t* bytes, std::size_t pixels) {
 
 Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point, float max_side) {
     shared_font_database();  // librsvg draws with the same fontconfig configuration
+    // Plain texts are drawn by pango after the rest (see text_layer.hpp).
+    TextLayer layer = split_text_layer(svg);
     GError* err = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &err);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(layer.svg.data()), layer.svg.size(), &err);
     if (!handle) {
         std::string msg = err && err->message ? err->message : "SVG konnte nicht gelesen werden";
         if (err) g_error_free(err);
@@ -110,6 +114,7 @@ Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point,
     cairo_scale(cr, size.scale, size.scale);
     RsvgRectangle viewport{0, 0, w, h};
     gboolean drawn = rsvg_handle_render_document(handle, cr, &viewport, &err);
+    if (drawn) draw_text_layer(cr, layer.runs);
     cairo_destroy(cr);
     g_object_unref(handle);
     cairo_surface_flush(surface);
