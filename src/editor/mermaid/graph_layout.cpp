@@ -110,6 +110,15 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
     if (graph.edges.size() > kMaxLayoutEdges || graph.nodes.size() > 2 * kMaxLayoutEdges)
         return Error{"Das Diagramm hat zu viele Kanten oder Knoten (höchstens " + std::to_string(kMaxLayoutEdges) +
                      " Kanten und " + std::to_string(2 * kMaxLayoutEdges) + " Knoten)"};
+    // Nested groups are drawn one over the other: their depth bounds the
+    // drawing time (and a parent chain that loops is refused here).
+    for (const auto& c : graph.clusters) {
+        int depth = 1;
+        for (int p = c.parent; p >= 0; p = graph.clusters[static_cast<std::size_t>(p)].parent)
+            if (++depth > kMaxClusterDepth || p >= static_cast<int>(graph.clusters.size()))
+                return Error{"Das Diagramm ist zu tief verschachtelt (höchstens " + std::to_string(kMaxClusterDepth) +
+                             " Ebenen)"};
+    }
     GraphvizContext& ctx = graphviz();
     std::lock_guard lock(ctx.mutex);
     graphviz_messages.clear();
