@@ -184,8 +184,9 @@ TEST(SequenceDraw, FramesHoldTheirTitlesSelfMessagesAndNestedFrames) {
                 EXPECT_GE(t.x - w / 2, f[0].x) << t.content;
                 EXPECT_LE(t.x + w / 2, f[0].x + f[0].w) << t.content;
             }
-            if (t.content.starts_with("Eine lange Nachricht"))
+            if (t.content.starts_with("Eine lange Nachricht")) {
                 EXPECT_LE(t.x + text_width(th.font_family, t.content, th.font_size), f[0].x + f[0].w);
+            }
         }
     }
     {  // nested frames over the same participants keep apart on every side
