@@ -4,8 +4,11 @@
 
 #include <cmath>
 
+#include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/mermaid.hpp"
 #include "editor/mermaid/text_layer.hpp"
+#include "editor/mermaid/theme.hpp"
+#include "samples.hpp"
 
 namespace qv {
 namespace {
@@ -61,6 +64,27 @@ TEST(TextLayer, TakesOnlyTextsItUnderstands) {
         TextLayer l = split_text_layer(odd);
         EXPECT_TRUE(l.runs.empty()) << odd;
         EXPECT_EQ(l.svg, odd);
+    }
+}
+
+// The renderer's own pictures go the fast way: every text is taken.
+TEST(TextLayer, TakesEveryTextOfTheRenderersPictures) {
+    const std::string sources[] = {
+        samples::einfach,
+        samples::sequenz,
+        samples::torte,
+        "---\ntitle: Vom Kopf\n---\n" + samples::einfach,
+        "sequenceDiagram\n  participant A\n  Note left of A: ganz links, weit hinaus über den Rand des Bildes",
+        "gantt\n  title Plan\n  section Eins<br>Zwei\n  a : 2024-01-01, 3d\n  Frist : vert, 2024-01-02, 1d",
+    };
+    for (const auto& src : sources) {
+        for (bool dark : {false, true}) {
+            auto svg = mermaid_to_svg(src, dark ? mermaid_dark_theme() : mermaid_default_theme());
+            ASSERT_TRUE(svg.ok()) << svg.error();
+            TextLayer layer = split_text_layer(*svg);
+            EXPECT_FALSE(layer.runs.empty()) << src;
+            EXPECT_EQ(layer.svg.find("<text"), std::string::npos) << src;
+        }
     }
 }
 
