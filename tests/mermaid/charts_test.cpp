@@ -79,6 +79,11 @@ TEST(GanttDraw, SectionTitlesMayHaveSeveralLinesAndEmptyChartsDraw) {
     EXPECT_TRUE(has(texts, "Zeile"));
     auto empty = mermaid_to_svg("gantt\n  tickInterval 1week\n  weekday monday", mermaid_default_theme());
     EXPECT_TRUE(empty.ok()) << empty.error();
+    // accessibility texts, also over several lines, are not drawn and break nothing
+    auto described = mermaid_to_svg("gantt\n accTitle: Plan\n accDescr {\n  Zeile eins\n  Zeile zwei\n }\n A : 2024-01-01, 3d",
+                                    mermaid_default_theme());
+    ASSERT_TRUE(described.ok()) << described.error();
+    EXPECT_FALSE(has(contents(*described), "Zeile eins"));
 }
 
 TEST(PieDraw, LongTitleAndConfiguredLabelsFitThePicture) {

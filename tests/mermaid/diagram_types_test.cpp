@@ -272,6 +272,7 @@ TEST(GanttParser, ExcludedDaysLengthenTasks) {
         {"excludes monday tuesday", "a : 2024-01-05, 2d", "2024-01-05", "2024-01-07"},
         {"excludes weekends\n  includes 2024-01-06", "a : 2024-01-05, 2d", "2024-01-05", "2024-01-07"},
         {"excludes 2024-01-02", "a : 2024-01-01, 12h", "2024-01-01", "2024-01-01"},  // ends within the day
+        {"inclusiveEndDates", "a : 2024-01-01, 2024-01-03", "2024-01-01", "2024-01-04"},
         {"excludes weekends", "a : 2024-01-01, 4w", "2024-01-01", "2024-02-08"},  // 28 working days
         {"excludes monday, tuesday, wednesday, thursday, friday, saturday, sunday", "a : 2024-01-01, 2d",
          "2024-01-01", "2024-01-03"},  // no day left: nothing excluded

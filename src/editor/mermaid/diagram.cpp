@@ -81,6 +81,23 @@ bool word_is(std::string_view line, std::string_view keyword) {
 // Mermaid's own limit on the length of a diagram's source.
 constexpr std::size_t kMaxSourceChars = 50000;
 
+// Accessibility texts ("accTitle: …", "accDescr: …", "accDescr { … }" over
+// several lines) are not drawn: they are taken out for every kind here.
+void drop_accessibility_texts(std::vector<SourceLine>& lines) {
+    std::vector<SourceLine> kept;
+    kept.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view t = lines[i].text;
+        if (i == 0 || (!t.starts_with("accTitle") && !t.starts_with("accDescr"))) {
+            kept.push_back(std::move(lines[i]));
+            continue;
+        }
+        if (t.find('{') != std::string_view::npos && t.find('}') == std::string_view::npos)
+            while (i + 1 < lines.size() && lines[i].text.find('}') == std::string::npos) ++i;
+    }
+    lines = std::move(kept);
+}
+
 bool has_title_statement(const std::vector<SourceLine>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view t = lines[i].text;
@@ -133,6 +150,7 @@ Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& 
     MermaidTheme theme = base_theme;
     apply_diagram_config(theme, configured->config);
     std::vector<SourceLine> lines = source_lines(configured->body);
+    drop_accessibility_texts(lines);
     if (lines.empty()) return Error{"Das Diagramm ist leer"};
     std::string title(configured->config.get("title").value_or(""));
     title = std::string(trim(title));

@@ -124,7 +124,7 @@ struct Calendar {
 Result<GanttChart> parse_gantt(const std::vector<SourceLine>& lines) {
     GanttChart g;
     std::vector<RawTask> raw;
-    bool weekends = false, friday_weekend = false;
+    bool weekends = false, friday_weekend = false, inclusive_ends = false;
     std::vector<std::int64_t> excluded_dates, included_dates;
     std::vector<std::pair<int, std::string>> date_lists[2];  // excludes / includes, read once dateFormat is known
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -149,8 +149,8 @@ Result<GanttChart> parse_gantt(const std::vector<SourceLine>& lines) {
         } else if (keyword("tickInterval")) g.tick_interval = tick_interval(value("tickInterval"));
         else if (keyword("displayMode")) g.compact = value("displayMode") == "compact";
         else if (keyword("topAxis")) g.top_axis = value("topAxis") != "false";
-        else if (keyword("todayMarker") || keyword("inclusiveEndDates") || t.starts_with("accTitle") ||
-                 t.starts_with("accDescr") || keyword("click"))
+        else if (keyword("inclusiveEndDates")) inclusive_ends = value("inclusiveEndDates") != "false";
+        else if (keyword("todayMarker") || keyword("click"))
             continue;  // no today marker: a picture never depends on the day it is drawn
         else {
             std::size_t colon = t.find(':');
@@ -301,7 +301,7 @@ Result<GanttChart> parse_gantt(const std::vector<SourceLine>& lines) {
                 if (*dur > gantt_max_time() - *start) return out_of_range(r.line);
                 end = task.milestone || task.vert ? *start + *dur : cal.end_after(*start, *dur);
             } else if (auto date = parse_gantt_date(r.end, g.date_format)) {
-                end = *date;
+                end = *date + (inclusive_ends ? kGanttDay : 0);  // the end day itself belongs to the task
             } else {
                 return syntax_error(r.line, "Dauer wie „3d“ oder ein Enddatum im Format „" + excerpt(g.date_format) +
                                                 "“ erwartet, gefunden „" + excerpt(r.end) + "“");

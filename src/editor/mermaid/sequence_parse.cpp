@@ -149,11 +149,6 @@ Result<SequenceDiagram> parse_sequence(const std::vector<SourceLine>& lines) {
             d.title = decode_entities(trim(t.substr(t.find_first_of(" :") + 1)));
             continue;
         }
-        if (t.starts_with("accTitle") || t.starts_with("accDescr")) {
-            if (t.find('{') != std::string_view::npos && t.find('}') == std::string_view::npos)
-                while (li + 1 < lines.size() && lines[li].text.find('}') == std::string::npos) ++li;
-            continue;
-        }
         if (kw == "participant" || kw == "actor") {
             if (rest.empty()) return syntax_error(n, "Name nach „" + std::string(kw) + "“ erwartet");
             auto i = ps.declare(rest, kw == "actor", n);
