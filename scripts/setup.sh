@@ -16,6 +16,7 @@ packages=(
   desktop-file-utils appstream
   git e2fsprogs
   fonts-dejavu-core fonts-dejavu-extra fonts-symbola fonts-droid-fallback fonts-liberation2
+  clang libclang-rt-14-dev
 )
 
 sudo_cmd=()

@@ -296,12 +296,12 @@ TEST(ChartKinds, HostileSourcesStopAtTheirLimits) {
         ASSERT_FALSE(r.ok()) << c.part;
         EXPECT_NE(r.error().find(c.part), std::string::npos) << r.error();
     }
-    // a very long label is cut, and a very deep mindmap still renders (and is shrunk to fit)
-    auto long_label = mermaid_to_svg("timeline\n  " + std::string(100000, 'x') + " : y", mermaid_default_theme());
+    // a very long label is cut, and a mindmap as deep as the length limit allows still renders (shrunk to fit)
+    auto long_label = mermaid_to_svg("timeline\n  " + std::string(40000, 'x') + " : y", mermaid_default_theme());
     ASSERT_TRUE(long_label.ok());
     EXPECT_LT(long_label->size(), 20000u);
     std::string deep = "mindmap\n";
-    for (int i = 0; i < 999; ++i) deep += std::string(static_cast<std::size_t>(i), ' ') + "n\n";
+    for (int i = 0; i < 300; ++i) deep += std::string(static_cast<std::size_t>(i), ' ') + "n\n";
     auto img = render_mermaid(deep, light(), 2);
     ASSERT_TRUE(img.ok()) << img.error();
     EXPECT_LE(img->width, 4096u);

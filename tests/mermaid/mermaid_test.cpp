@@ -286,36 +286,37 @@ TEST(SequenceParser, ParticipantsMessagesNotesBlocks) {
         "  activate C\n"
         "  deactivate C\n"));
     ASSERT_TRUE(d.ok()) << d.error();
-    EXPECT_TRUE(d->autonumber);
     ASSERT_EQ(d->participants.size(), 3u);
     EXPECT_EQ(d->participants[0].label, "Alice");
-    EXPECT_TRUE(d->participants[1].actor);
+    EXPECT_EQ(d->participants[1].shape, SeqShape::Actor);
     EXPECT_EQ(d->participants[2].id, "C");  // implicit, in order of first use
     const auto& it = d->items;
-    ASSERT_EQ(it.size(), 16u);
-    EXPECT_EQ(it[0].arrow, SeqArrow::SolidArrow);
-    EXPECT_TRUE(it[0].activate_target);
-    EXPECT_EQ(it[1].arrow, SeqArrow::DottedArrow);
-    EXPECT_TRUE(it[1].deactivate_source);
-    EXPECT_EQ(it[1].text, "Antwort: gut");
-    EXPECT_EQ(it[2].arrow, SeqArrow::SolidCross);
-    EXPECT_EQ(it[2].from, 2u);
-    EXPECT_EQ(it[3].arrow, SeqArrow::SolidOpen);
-    EXPECT_EQ(it[4].arrow, SeqArrow::DottedCross);
-    EXPECT_EQ(it[4].text, "");
-    EXPECT_EQ(it[5].kind, SeqItemKind::BlockStart);
-    EXPECT_EQ(it[5].block, "loop");
-    EXPECT_EQ(it[5].text, "Immer");
-    EXPECT_EQ(it[6].arrow, SeqArrow::Solid);
-    EXPECT_EQ(it[7].kind, SeqItemKind::BlockEnd);
-    EXPECT_EQ(it[9].arrow, SeqArrow::Dotted);
-    EXPECT_EQ(it[10].kind, SeqItemKind::BlockElse);
-    EXPECT_EQ(it[12].kind, SeqItemKind::Note);
-    EXPECT_EQ(it[12].from, 0u);
-    EXPECT_EQ(it[12].to, 1u);
-    EXPECT_EQ(it[13].place, NotePlace::LeftOf);
-    EXPECT_EQ(it[14].kind, SeqItemKind::Activate);
-    EXPECT_EQ(it[15].kind, SeqItemKind::Deactivate);
+    ASSERT_EQ(it.size(), 17u);
+    EXPECT_EQ(it[0].kind, SeqItemKind::Autonumber);
+    auto arrow = [](const SeqItem& i) { return std::string(i.dotted ? "--" : "-") + "0>x)"[static_cast<int>(i.head)]; };
+    EXPECT_EQ(arrow(it[1]), "->");
+    EXPECT_TRUE(it[1].activate_target);
+    EXPECT_EQ(arrow(it[2]), "-->");
+    EXPECT_TRUE(it[2].deactivate_source);
+    EXPECT_EQ(it[2].text, "Antwort: gut");
+    EXPECT_EQ(arrow(it[3]), "-x");
+    EXPECT_EQ(it[3].from, 2u);
+    EXPECT_EQ(arrow(it[4]), "-)");
+    EXPECT_EQ(arrow(it[5]), "--x");
+    EXPECT_EQ(it[5].text, "");
+    EXPECT_EQ(it[6].kind, SeqItemKind::BlockStart);
+    EXPECT_EQ(it[6].block, "loop");
+    EXPECT_EQ(it[6].text, "Immer");
+    EXPECT_EQ(arrow(it[7]), "-0");
+    EXPECT_EQ(it[8].kind, SeqItemKind::BlockEnd);
+    EXPECT_EQ(arrow(it[10]), "--0");
+    EXPECT_EQ(it[11].kind, SeqItemKind::BlockElse);
+    EXPECT_EQ(it[13].kind, SeqItemKind::Note);
+    EXPECT_EQ(it[13].from, 0u);
+    EXPECT_EQ(it[13].to, 1u);
+    EXPECT_EQ(it[14].place, NotePlace::LeftOf);
+    EXPECT_EQ(it[15].kind, SeqItemKind::Activate);
+    EXPECT_EQ(it[16].kind, SeqItemKind::Deactivate);
 }
 
 TEST(PieParser, TitleShowDataAndValues) {

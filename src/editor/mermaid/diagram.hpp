@@ -21,6 +21,13 @@ struct SourceLine {
 };
 std::vector<SourceLine> source_lines(std::string_view source);
 
+// At most `max_chars` characters of `text` (never a split character), with
+// "…" when cut: for quoting source in error texts.
+std::string excerpt(std::string_view text, std::size_t max_chars = 40);
+
+// The picture with a title line above it (a front-matter title).
+std::string svg_with_title(const std::string& svg, std::string_view title, const MermaidTheme& theme);
+
 // "Zeile N: what"
 Error syntax_error(int line, std::string_view what);
 

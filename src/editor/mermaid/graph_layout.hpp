@@ -63,6 +63,11 @@ struct GraphPlacement {
     std::vector<ClusterPlace> clusters;
 };
 
+// Mermaid's own limit on the edges of a diagram; it also bounds the layout time.
+constexpr std::size_t kMaxLayoutEdges = 500;
+// The deepest nesting of clusters (subgraphs, composite states, namespaces).
+constexpr int kMaxClusterDepth = 50;
+
 Result<GraphPlacement> layout_graph(const LayoutGraph& graph);
 
 // Moves everything in a placement by (dx, dy).

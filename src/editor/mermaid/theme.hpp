@@ -57,9 +57,23 @@ struct MermaidTheme {
     std::vector<std::string> xy_palette;
     // gitGraph: the colours of the branches, in order, repeated after the last
     std::vector<std::string> git_colors;
+    std::string exclude_fill = "#eeeeee";    // excluded days
+    std::string vert_color = "#333333";      // vertical markers
+
+    // Settings a diagram's own configuration may change.
+    double pie_text_position = 0.75;  // slice labels, 0 centre … 1 rim
+    double pie_outer_stroke_width = 2;
+    double pie_opacity = 0.7;
+    bool gantt_compact = false;  // displayMode compact: tasks share rows
 };
 
 MermaidTheme mermaid_default_theme();
 MermaidTheme mermaid_dark_theme();
+
+struct DiagramConfig;
+// What a diagram's front matter or init directive sets: the forest and neutral
+// colour schemes (on the light theme; the app's palette chooses light or
+// dark), theme variables with valid colours, pie and gantt settings.
+void apply_diagram_config(MermaidTheme& theme, const DiagramConfig& config);
 
 }  // namespace qv
