@@ -15,6 +15,10 @@ namespace {
 // The pages whose every example must render.
 const char* const kPages[] = {
     "pie.md",
+    "flowchart.md",
+    "stateDiagram.md",
+    "classDiagram.md",
+    "entityRelationshipDiagram.md",
 };
 
 class ReferencePage : public ::testing::TestWithParam<const char*> {};
