@@ -181,16 +181,17 @@ Result<GraphPlacement> dot_layout(const LayoutGraph& input) {
         for (std::size_t c = 0; c < graph.clusters.size(); ++c)
             if (!has_child[c] && !has_node[c])
                 graph.nodes.push_back({std::max(10.0, graph.clusters[c].title_width), 10, LayoutShape::Box, static_cast<int>(c)});
-        std::vector<std::size_t> anchor(graph.clusters.size(), graph.nodes.size());
+        // lines at a cluster's frame are laid out from or to its first node
+        std::vector<std::size_t> first(graph.clusters.size(), graph.nodes.size());
         for (std::size_t i = graph.nodes.size(); i-- > 0;)
             for (int c = graph.nodes[i].cluster, guard = 0; valid_cluster_of(graph, c) && guard <= kMaxLayoutDepth + 1;
                  c = graph.clusters[static_cast<std::size_t>(c)].parent, ++guard)
-                anchor[static_cast<std::size_t>(c)] = i;
+                first[static_cast<std::size_t>(c)] = i;
         for (auto& e : graph.edges) {
             if (e.from >= real_nodes && valid_cluster_of(graph, e.tail_cluster))
-                e.from = anchor[static_cast<std::size_t>(e.tail_cluster)];
+                e.from = first[static_cast<std::size_t>(e.tail_cluster)];
             if (e.to >= real_nodes && valid_cluster_of(graph, e.head_cluster))
-                e.to = anchor[static_cast<std::size_t>(e.head_cluster)];
+                e.to = first[static_cast<std::size_t>(e.head_cluster)];
             if (e.from >= real_nodes && !valid_cluster_of(graph, e.tail_cluster)) e.from = graph.nodes.size();
             if (e.to >= real_nodes && !valid_cluster_of(graph, e.head_cluster)) e.to = graph.nodes.size();
         }
@@ -213,7 +214,7 @@ Result<GraphPlacement> dot_layout(const LayoutGraph& input) {
     set(g, "nodesep", inches(graph.node_sep));
     set(g, "ranksep", inches(any_label ? graph.rank_sep / 2 : graph.rank_sep));
     set(g, "splines", "spline");
-    set(g, "margin", "0");
+    set(g, "margin", "16");  // for a layout: the gap dot keeps between neighbouring clusters
     set(g, "pad", "0");
     if (compound) set(g, "compound", "true");
 
