@@ -35,17 +35,25 @@ EndMark mark(ClassEnd e) {
         case ClassEnd::Composition: return EndMark::FilledDiamond;
         case ClassEnd::Aggregation: return EndMark::Diamond;
         case ClassEnd::Arrow: return EndMark::Arrow;
+        case ClassEnd::Lollipop:
         case ClassEnd::None: return EndMark::None;
     }
     return EndMark::None;
 }
 
-void member_rows(SvgWriter& svg, const MermaidTheme& t, const std::vector<ClassMember>& list, double x, double top) {
+constexpr double kInterface = 16;  // the circle of a lollipop interface
+
+bool drawn_as_interface(const ClassBox& c) {
+    return c.interface_only && c.attributes.empty() && c.methods.empty() && c.annotation.empty();
+}
+
+void member_rows(SvgWriter& svg, const MermaidTheme& t, const std::vector<ClassMember>& list, double x, double top,
+                 const std::string& color) {
     for (std::size_t k = 0; k < list.size(); ++k) {
         double cy = top + kSection / 2 + kLine * (static_cast<double>(k) + 0.5);
         const ClassMember& m = list[k];
         std::size_t before = svg.body.size();
-        svg.text(x, cy, {m.text}, t.font_size, t.primary_text_color, TextAnchor::Start, false, kLine);
+        svg.text(x, cy, {m.text}, t.font_size, color, TextAnchor::Start, false, kLine);
         if (m.is_static || m.is_abstract) {
             // style the text element just written
             std::size_t at = svg.body.find("style=\"", before);
@@ -81,11 +89,24 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const Mermai
     LayoutGraph g;
     g.dir = d.dir;
     g.rank_sep = 64;
+    std::vector<TextBox> space_titles;
+    for (const auto& ns : d.namespaces) {
+        space_titles.push_back(text_box(t, ns.label));
+        g.clusters.push_back({ns.parent, space_titles.back().w + 16, space_titles.back().h + 4});
+    }
     std::vector<BoxSize> sizes;
-    for (const auto& c : d.classes) {
+    std::vector<TextBox> interface_names(d.classes.size());
+    for (std::size_t i = 0; i < d.classes.size(); ++i) {
+        const ClassBox& c = d.classes[i];
         sizes.push_back(box_size(t, c));
         const BoxSize& s = sizes.back();
-        g.nodes.push_back({s.w, s.head + s.attrs + s.methods, LayoutShape::Box, -1});
+        if (drawn_as_interface(c)) {
+            // the circle, with its name beside it (drawn outside the node, lines end at the circle)
+            interface_names[i] = text_box(t, c.label);
+            g.nodes.push_back({kInterface, kInterface, LayoutShape::Circle, c.space});
+        } else {
+            g.nodes.push_back({s.w, s.head + s.attrs + s.methods, LayoutShape::Box, c.space});
+        }
     }
     std::vector<TextBox> labels;
     for (const auto& r : d.relations) {
@@ -100,7 +121,8 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const Mermai
     std::vector<TextBox> notes;
     for (const auto& n : d.notes) {
         notes.push_back(text_box(t, n.text));
-        g.nodes.push_back({notes.back().w + 24, notes.back().h + 16, LayoutShape::Box, -1});
+        int space = n.target >= 0 ? d.classes[static_cast<std::size_t>(n.target)].space : -1;
+        g.nodes.push_back({notes.back().w + 24, notes.back().h + 16, LayoutShape::Box, space});
         if (n.target >= 0) {
             LayoutEdge e;
             e.from = g.nodes.size() - 1;
@@ -115,6 +137,11 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const Mermai
 
     SvgWriter svg;
     svg.theme = &t;
+    for (std::size_t k = 0; k < d.namespaces.size(); ++k) {
+        const ClusterPlace& c = pl.clusters[k];
+        svg.rect(c.x, c.y, c.width, c.height, t.cluster_fill, t.cluster_stroke, 1);
+        svg.text(c.x + c.width / 2, c.y + 4 + space_titles[k].h / 2, space_titles[k].lines, t.font_size, t.text_color);
+    }
     for (std::size_t i = 0; i < d.relations.size(); ++i) {
         const ClassRelation& r = d.relations[i];
         EdgeLook look;
@@ -141,19 +168,29 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const Mermai
         const BoxSize& s = sizes[i];
         const NodePlace& p = pl.nodes[i];
         double x = p.cx - p.width / 2, y = p.cy - p.height / 2;
-        svg.rect(x, y, p.width, p.height, t.node_fill, t.node_stroke, 1);
+        std::string fill = c.style.fill.empty() ? t.node_fill : c.style.fill;
+        std::string stroke = c.style.stroke.empty() ? t.node_stroke : c.style.stroke;
+        std::string color = c.style.color.empty() ? t.primary_text_color : c.style.color;
+        double sw = style_width(c.style.stroke_width, 1);
+        if (drawn_as_interface(c)) {
+            svg.circle(p.cx, p.cy, kInterface / 2, fill, stroke, sw);
+            svg.text(p.cx + kInterface / 2 + 4, p.cy - kInterface / 2 - interface_names[i].h / 2, interface_names[i].lines,
+                     t.font_size, color, TextAnchor::Start);
+            continue;
+        }
+        svg.rect(x, y, p.width, p.height, fill, stroke, sw, 0,
+                 c.style.dash.empty() ? std::string() : "stroke-dasharray:" + c.style.dash);
         double name_y = y + kSection / 2 + kLine / 2;
         if (!c.annotation.empty()) {
-            svg.text(p.cx, name_y, {"«" + c.annotation + "»"}, t.font_size, t.primary_text_color, TextAnchor::Middle,
-                     false, kLine);
+            svg.text(p.cx, name_y, {"«" + c.annotation + "»"}, t.font_size, color, TextAnchor::Middle, false, kLine);
             name_y += kLine;
         }
-        svg.text(p.cx, name_y, {c.label}, t.font_size, t.primary_text_color, TextAnchor::Middle, true, kLine);
+        svg.text(p.cx, name_y, styled_lines({c.label}, c.style), t.font_size, color, TextAnchor::Middle, true, kLine);
         double a = y + s.head, m = a + s.attrs;
-        svg.line(x, a, x + p.width, a, t.node_stroke, 1);
-        svg.line(x, m, x + p.width, m, t.node_stroke, 1);
-        member_rows(svg, t, c.attributes, x + kSide, a);
-        member_rows(svg, t, c.methods, x + kSide, m);
+        svg.line(x, a, x + p.width, a, stroke, sw);
+        svg.line(x, m, x + p.width, m, stroke, sw);
+        member_rows(svg, t, c.attributes, x + kSide, a, color);
+        member_rows(svg, t, c.methods, x + kSide, m, color);
     }
     for (std::size_t k = 0; k < d.notes.size(); ++k) {
         const NodePlace& p = pl.nodes[d.classes.size() + k];

@@ -1,11 +1,13 @@
 #pragma once
 // Entity-relationship diagrams: entities with attribute blocks and
-// crow's-foot relations.
+// crow's-foot relations, aliases and styles.
+#include <map>
 #include <string>
 #include <vector>
 
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/graph_layout.hpp"
+#include "editor/mermaid/styles.hpp"
 
 namespace qv {
 
@@ -16,8 +18,11 @@ struct ErAttribute {
 };
 
 struct ErEntity {
-    std::string name;
+    std::string name;   // the id relations use
+    std::string label;  // what the box shows: the alias, else the name
     std::vector<ErAttribute> attributes;
+    std::vector<std::string> classes;
+    FlowStyle style;
 };
 
 enum class ErCardinality { ExactlyOne, ZeroOrOne, OneOrMore, ZeroOrMore };
@@ -33,6 +38,7 @@ struct ErDiagram {
     RankDir dir = RankDir::TB;
     std::vector<ErEntity> entities;
     std::vector<ErRelation> relations;
+    std::map<std::string, FlowStyle> class_defs;
 };
 
 Result<ErDiagram> parse_er_diagram(const std::vector<SourceLine>& lines);

@@ -7,6 +7,7 @@
 
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/graph_layout.hpp"
+#include "editor/mermaid/styles.hpp"
 
 namespace qv {
 
@@ -26,13 +27,6 @@ enum class ArrowEnd { None, Arrow, Circle, Cross };
 
 // The shape a name of "A@{ shape: … }" stands for (short names and aliases).
 std::optional<NodeShape> shape_named(std::string_view name);
-
-// Colours, strokes and font styles from classDef, class, ":::", style and
-// linkStyle; only plain CSS values (colours, lengths, keywords) are kept.
-struct FlowStyle {
-    std::string fill, stroke, stroke_width, color, dash;
-    std::string font_style, font_weight;  // "italic", "bold" …
-};
 
 struct FlowNode {
     std::string id;
@@ -80,17 +74,13 @@ struct Flowchart {
 
 Result<Flowchart> parse_flowchart(const std::vector<SourceLine>& lines);
 
-// Reads "fill:#f9f,stroke:#333,stroke-width:4px" into a style; unknown or unsafe values are dropped.
-void apply_style_list(FlowStyle& style, std::string_view list);
-// Copies the values set in `from` over those of `into`.
-void merge_style(FlowStyle& into, const FlowStyle& from);
-// A CSS value that can only be a colour, length or dash list.
-bool safe_style_value(std::string_view v);
 // Mermaid's "#quot;"-style entities.
 std::string decode_entities(std::string_view s);
 // Source lines joined where a quoted text or a "{ … }" block runs on over
 // line breaks (the break stays in the text), with comments after "%%" at the
 // end of a statement taken off.
 std::vector<SourceLine> joined_statement_lines(const std::vector<SourceLine>& lines);
+// A statement without a comment after "%%" (outside quotes), trimmed.
+std::string_view without_comment(std::string_view statement);
 
 }  // namespace qv

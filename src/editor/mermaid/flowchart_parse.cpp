@@ -8,63 +8,6 @@
 
 namespace qv {
 
-bool safe_style_value(std::string_view v) {
-    v = trim(v);
-    if (v.empty() || v.size() > 64) return false;
-    std::string low = ascii_lower(v);
-    bool func = low.starts_with("rgb(") || low.starts_with("rgba(") || low.starts_with("hsl(") ||
-                low.starts_with("hsla(");
-    for (char c : v) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '#' || c == '.' || c == ',' || c == '%' || c == ' ' || c == '-') continue;
-        if (func && (c == '(' || c == ')')) continue;
-        return false;
-    }
-    return true;
-}
-
-void apply_style_list(FlowStyle& style, std::string_view list) {
-    std::size_t pos = 0;
-    while (pos < list.size()) {
-        std::size_t comma = pos;
-        int depth = 0;
-        while (comma < list.size() && !(list[comma] == ',' && depth == 0)) {
-            if (list[comma] == '(') ++depth;
-            if (list[comma] == ')') --depth;
-            if (list[comma] == '\\' && comma + 1 < list.size()) ++comma;  // "\," is a comma in a value
-            ++comma;
-        }
-        std::string_view item = trim(list.substr(pos, comma - pos));
-        pos = comma + 1;
-        std::size_t colon = item.find(':');
-        if (colon == std::string_view::npos) continue;
-        std::string key = ascii_lower(trim(item.substr(0, colon)));
-        std::string value = replace_all(trim(item.substr(colon + 1)), "\\,", ",");
-        std::string_view v = trim(value);
-        if (!v.empty() && v.back() == ';') v.remove_suffix(1);
-        if (v.ends_with("!important")) v = trim(v.substr(0, v.size() - 10));
-        if (!safe_style_value(v)) continue;
-        std::string s(v);
-        if (key == "fill" || key == "background" || key == "background-color") style.fill = s;
-        else if (key == "stroke") style.stroke = s;
-        else if (key == "stroke-width") style.stroke_width = s;
-        else if (key == "color") style.color = s;
-        else if (key == "stroke-dasharray") style.dash = s;
-        else if (key == "font-style") style.font_style = s;
-        else if (key == "font-weight") style.font_weight = s;
-    }
-}
-
-void merge_style(FlowStyle& into, const FlowStyle& from) {
-    if (!from.fill.empty()) into.fill = from.fill;
-    if (!from.stroke.empty()) into.stroke = from.stroke;
-    if (!from.stroke_width.empty()) into.stroke_width = from.stroke_width;
-    if (!from.color.empty()) into.color = from.color;
-    if (!from.dash.empty()) into.dash = from.dash;
-    if (!from.font_style.empty()) into.font_style = from.font_style;
-    if (!from.font_weight.empty()) into.font_weight = from.font_weight;
-}
-
 std::string decode_entities(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -131,6 +74,15 @@ std::vector<SourceLine> joined_statement_lines(const std::vector<SourceLine>& li
     }
     if (!out.empty() && out.back().number < 0) out.back().number = -out.back().number;
     return out;
+}
+
+std::string_view without_comment(std::string_view s) {
+    bool quote = false;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] == '"') quote = !quote;
+        if (!quote && s[i] == '%' && s[i + 1] == '%') return trim(s.substr(0, i));
+    }
+    return trim(s);
 }
 
 std::optional<NodeShape> shape_named(std::string_view name) {

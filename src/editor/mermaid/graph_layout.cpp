@@ -221,7 +221,7 @@ Result<GraphPlacement> dot_layout(const LayoutGraph& input) {
     // clusters, parents before children (parents always have lower indices or are resolved recursively)
     std::vector<Agraph_t*> subs(graph.clusters.size(), nullptr);
     std::function<Agraph_t*(int)> cluster_graph = [&](int i) -> Agraph_t* {
-        if (i < 0) return g;
+        if (i < 0 || static_cast<std::size_t>(i) >= graph.clusters.size()) return g;
         if (subs[i]) return subs[i];
         Agraph_t* parent = cluster_graph(graph.clusters[i].parent);
         std::string name = "cluster_" + std::to_string(i);
@@ -318,7 +318,9 @@ Result<GraphPlacement> dot_layout(const LayoutGraph& input) {
             parts[i] = {a, nullptr, nullptr, false};
             continue;
         }
-        int min_len = std::clamp(e.min_len, 0, kMaxEdgeLength) * (any_label ? 2 : 1);
+        // a line that ends at a cluster's frame gets a rank more, so that it is not cut to nothing
+        int frame_ends = (valid_cluster(e.tail_cluster) ? 1 : 0) + (valid_cluster(e.head_cluster) ? 1 : 0);
+        int min_len = (std::clamp(e.min_len, 0, kMaxEdgeLength) + frame_ends) * (any_label ? 2 : 1);
         if (e.label_width > 0 && e.label_height > 0) {
             int cl = graph.nodes[e.from].cluster == graph.nodes[e.to].cluster ? graph.nodes[e.from].cluster : -1;
             Agnode_t* ln = make_node("l" + std::to_string(i), e.label_width, e.label_height, LayoutShape::Box, cl);
@@ -606,11 +608,9 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
         return Error{"Diagramm zu groß: höchstens " + std::to_string(kMaxLayoutClusters) + " Gruppen"};
     for (std::size_t c = 0; c < graph.clusters.size(); ++c) {
         int depth = 0;
-        for (int p = graph.clusters[c].parent; p >= 0; p = graph.clusters[static_cast<std::size_t>(p)].parent) {
-            // a parent must come before its child, so that the chain ends
-            if (static_cast<std::size_t>(p) >= c || ++depth > kMaxLayoutDepth)
+        for (int p = graph.clusters[c].parent; valid_cluster_of(graph, p); p = graph.clusters[static_cast<std::size_t>(p)].parent)
+            if (++depth > kMaxLayoutDepth)  // also ends a chain of parents that runs in a circle
                 return Error{"Diagramm zu tief verschachtelt: höchstens " + std::to_string(kMaxLayoutDepth) + " Ebenen"};
-        }
     }
     return layout_any(graph);
 }
