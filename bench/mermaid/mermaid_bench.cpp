@@ -1,11 +1,13 @@
 // Diagram renders at display scale 2, as the editor does them on the UI
-// thread: the sample vault's diagrams, one diagram of each further type and
-// a 100-node flowchart.
+// thread: the sample vault's diagrams, one diagram of each further type, a
+// 100-node flowchart and every example of Mermaid's syntax pages (when the
+// reference folder is there), named "page:line".
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "editor/mermaid/mermaid.hpp"
+#include "reference_pages.hpp"
 #include "samples.hpp"
 
 namespace {
@@ -39,6 +41,24 @@ std::string big_flowchart() {
     }
     return s;
 }
+
+// The syntax pages whose examples are measured.
+const char* const kReferencePages[] = {
+    "flowchart.md",
+    "stateDiagram.md",
+    "classDiagram.md",
+    "entityRelationshipDiagram.md",
+};
+
+const bool reference_registered = [] {
+    const auto dir = qv::reference::folder();
+    if (dir.empty()) return false;
+    for (const char* page : kReferencePages)
+        for (const auto& ex : qv::reference::examples(dir, page))
+            benchmark::RegisterBenchmark((std::string(page) + ":" + std::to_string(ex.line)).c_str(), render, ex.source)
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace
 

@@ -197,6 +197,80 @@ Result<GraphPlacement> dot_layout(const LayoutGraph& input) {
         }
     }
 
+    // Edges that close a cycle (found the way dot finds them, depth first in
+    // node order): a label of such an edge must sit between its two ends, so
+    // its halves are laid out pointing forward and the drawn line is turned round.
+    std::vector<bool> back(graph.edges.size(), false);
+    {
+        std::vector<std::vector<std::size_t>> out_edges(graph.nodes.size());
+        for (std::size_t i = 0; i < graph.edges.size(); ++i)
+            if (graph.edges[i].from < graph.nodes.size() && graph.edges[i].to < graph.nodes.size())
+                out_edges[graph.edges[i].from].push_back(i);
+        std::vector<int> mark(graph.nodes.size(), 0);  // 0 new, 1 on the stack, 2 done
+        for (std::size_t root = 0; root < graph.nodes.size(); ++root) {
+            if (mark[root]) continue;
+            std::vector<std::pair<std::size_t, std::size_t>> stack{{root, 0}};
+            mark[root] = 1;
+            while (!stack.empty()) {
+                auto& [n, k] = stack.back();
+                if (k >= out_edges[n].size()) {
+                    mark[n] = 2;
+                    stack.pop_back();
+                    continue;
+                }
+                std::size_t ei = out_edges[n][k++];
+                std::size_t to = graph.edges[ei].to;
+                if (mark[to] == 1) back[ei] = true;
+                else if (mark[to] == 0) {
+                    mark[to] = 1;
+                    stack.push_back({to, 0});
+                }
+            }
+        }
+    }
+
+    // What dot will have to place: the nodes, the label nodes and one
+    // stand-in per rank that an edge passes. Long edges make dot slow beyond
+    // measure (its ranking and placement grow with the square of that
+    // number), so a graph that would need too many is refused. The ranks come
+    // from a longest-path ranking of the graph with its cycles broken: dot's
+    // own ranking has at most as many stand-ins.
+    {
+        std::size_t n = graph.nodes.size();
+        std::vector<std::vector<std::pair<std::size_t, int>>> out(n);
+        std::vector<int> indegree(n, 0);
+        bool any_label = false;
+        for (const auto& e : graph.edges) any_label = any_label || (e.label_width > 0 && e.label_height > 0);
+        std::size_t label_nodes = 0;
+        for (std::size_t i = 0; i < graph.edges.size(); ++i) {
+            const auto& e = graph.edges[i];
+            if (e.from >= n || e.to >= n || e.same_rank || e.from == e.to) continue;
+            if (e.label_width > 0 && e.label_height > 0) ++label_nodes;
+            int frame_ends = any_label ? 0 : (e.tail_cluster >= 0 ? 1 : 0) + (e.head_cluster >= 0 ? 1 : 0);
+            int len = (std::clamp(e.min_len, 0, kMaxEdgeLength) + frame_ends) * (any_label ? 2 : 1);
+            std::size_t a = back[i] ? e.to : e.from, b = back[i] ? e.from : e.to;
+            out[a].push_back({b, len});
+            ++indegree[b];
+        }
+        std::vector<long> rank(n, 0);
+        std::vector<std::size_t> ready;
+        for (std::size_t v = 0; v < n; ++v)
+            if (indegree[v] == 0) ready.push_back(v);
+        while (!ready.empty()) {
+            std::size_t v = ready.back();
+            ready.pop_back();
+            for (auto [w, len] : out[v]) {
+                rank[w] = std::max(rank[w], rank[v] + len);
+                if (--indegree[w] == 0) ready.push_back(w);
+            }
+        }
+        long stand_ins = 0;
+        for (std::size_t v = 0; v < n; ++v)
+            for (auto [w, len] : out[v]) stand_ins += std::max(0L, rank[w] - rank[v] - 1);
+        if (static_cast<long>(n + label_nodes) + stand_ins > kMaxLayoutWork)
+            return Error{"Diagramm zu groß: zu viele lange Verbindungen zum Anordnen"};
+    }
+
     GraphvizContext& ctx = graphviz();
     std::lock_guard lock(ctx.mutex);
     graphviz_messages.clear();
@@ -214,6 +288,10 @@ Result<GraphPlacement> dot_layout(const LayoutGraph& input) {
     set(g, "nodesep", inches(graph.node_sep));
     set(g, "ranksep", inches(any_label ? graph.rank_sep / 2 : graph.rank_sep));
     set(g, "splines", "spline");
+    // Crossing reduction gets fewer rounds as the graph grows, so that a
+    // large graph costs a bounded time.
+    if (double size = static_cast<double>(graph.nodes.size() + graph.edges.size()); size > 100)
+        set(g, "mclimit", std::to_string(std::max(0.05, 100.0 / size)));
     set(g, "margin", "16");  // for a layout: the gap dot keeps between neighbouring clusters
     set(g, "pad", "0");
     if (compound) set(g, "compound", "true");
@@ -258,38 +336,6 @@ Result<GraphPlacement> dot_layout(const LayoutGraph& input) {
         nodes.push_back(make_node("n" + std::to_string(i), n.width, n.height, n.shape, n.cluster));
     }
 
-    // Edges that close a cycle (found the way dot finds them, depth first in
-    // node order): a label of such an edge must sit between its two ends, so
-    // its halves are laid out pointing forward and the drawn line is turned round.
-    std::vector<bool> back(graph.edges.size(), false);
-    {
-        std::vector<std::vector<std::size_t>> out_edges(graph.nodes.size());
-        for (std::size_t i = 0; i < graph.edges.size(); ++i)
-            if (graph.edges[i].from < graph.nodes.size() && graph.edges[i].to < graph.nodes.size())
-                out_edges[graph.edges[i].from].push_back(i);
-        std::vector<int> mark(graph.nodes.size(), 0);  // 0 new, 1 on the stack, 2 done
-        for (std::size_t root = 0; root < graph.nodes.size(); ++root) {
-            if (mark[root]) continue;
-            std::vector<std::pair<std::size_t, std::size_t>> stack{{root, 0}};
-            mark[root] = 1;
-            while (!stack.empty()) {
-                auto& [n, k] = stack.back();
-                if (k >= out_edges[n].size()) {
-                    mark[n] = 2;
-                    stack.pop_back();
-                    continue;
-                }
-                std::size_t ei = out_edges[n][k++];
-                std::size_t to = graph.edges[ei].to;
-                if (mark[to] == 1) back[ei] = true;
-                else if (mark[to] == 0) {
-                    mark[to] = 1;
-                    stack.push_back({to, 0});
-                }
-            }
-        }
-    }
-
     struct EdgeParts {
         Agedge_t* first = nullptr;
         Agedge_t* second = nullptr;
@@ -319,7 +365,8 @@ Result<GraphPlacement> dot_layout(const LayoutGraph& input) {
             continue;
         }
         // a line that ends at a cluster's frame gets a rank more, so that it is not cut to nothing
-        int frame_ends = (valid_cluster(e.tail_cluster) ? 1 : 0) + (valid_cluster(e.head_cluster) ? 1 : 0);
+        // (with labels in the graph every line spans two ranks already)
+        int frame_ends = any_label ? 0 : (valid_cluster(e.tail_cluster) ? 1 : 0) + (valid_cluster(e.head_cluster) ? 1 : 0);
         int min_len = (std::clamp(e.min_len, 0, kMaxEdgeLength) + frame_ends) * (any_label ? 2 : 1);
         if (e.label_width > 0 && e.label_height > 0) {
             int cl = graph.nodes[e.from].cluster == graph.nodes[e.to].cluster ? graph.nodes[e.from].cluster : -1;

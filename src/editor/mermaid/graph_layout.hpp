@@ -72,12 +72,13 @@ struct GraphPlacement {
 
 // Limits that keep every layout within a fixed time; a larger graph gives an
 // error text.
-inline constexpr std::size_t kMaxLayoutNodes = 600;
-inline constexpr std::size_t kMaxLayoutEdges = 1200;
+inline constexpr std::size_t kMaxLayoutEdges = 500;  // Mermaid's own limit on the edges of a diagram
+inline constexpr std::size_t kMaxLayoutNodes = 1000;
 inline constexpr std::size_t kMaxLayoutClusters = 150;
 inline constexpr int kMaxLayoutDepth = 20;      // clusters inside clusters
 inline constexpr int kMaxEdgeLength = 10;       // ranks an edge may ask for
 inline constexpr double kMaxLayoutSize = 4000;  // of a node or label, in units
+inline constexpr long kMaxLayoutWork = 6000;      // nodes and rank stand-ins for dot (see dot_layout)
 
 Result<GraphPlacement> layout_graph(const LayoutGraph& graph);
 

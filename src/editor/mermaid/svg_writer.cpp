@@ -321,7 +321,7 @@ void SvgWriter::text(double x, double cy, const std::vector<std::string>& lines,
                 "\" style=\"font-size:" + svg_num(px) + "px;fill:" + xml_escape(color) +
                 (bold ? ";font-weight:bold" : "") + "\">";
         if (has_style_marks(line)) {
-            for (const TextRun& r : text_runs(line, bold)) {
+            for (const StyledRun& r : text_runs(line, bold)) {
                 if (r.bold == bold && !r.italic) {
                     body += xml_escape(r.text);
                     continue;

@@ -53,8 +53,8 @@ constexpr std::size_t kCacheLimit = 20000;
 
 }  // namespace
 
-std::vector<TextRun> text_runs(std::string_view line, bool bold, bool italic) {
-    std::vector<TextRun> runs;
+std::vector<StyledRun> text_runs(std::string_view line, bool bold, bool italic) {
+    std::vector<StyledRun> runs;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= line.size(); ++i) {
         if (i < line.size() && !is_mark(line[i])) continue;
@@ -102,7 +102,7 @@ double text_width(std::string_view family, std::string_view line, double px, boo
         // the plain text with one attribute per styled run
         std::string plain;
         PangoAttrList* attrs = pango_attr_list_new();
-        for (const TextRun& r : text_runs(line, bold)) {
+        for (const StyledRun& r : text_runs(line, bold)) {
             auto begin = static_cast<guint>(plain.size());
             plain += r.text;
             auto end = static_cast<guint>(plain.size());

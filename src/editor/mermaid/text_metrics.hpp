@@ -23,12 +23,12 @@ struct FontMetrics {
 };
 
 // A piece of a line in one style.
-struct TextRun {
+struct StyledRun {
     std::string_view text;
     bool bold = false, italic = false;
 };
 // The runs of a line, starting in the given style; empty runs are left out.
-std::vector<TextRun> text_runs(std::string_view line, bool bold = false, bool italic = false);
+std::vector<StyledRun> text_runs(std::string_view line, bool bold = false, bool italic = false);
 // Whether a line holds style marks.
 bool has_style_marks(std::string_view line);
 // The line without its style marks.
