@@ -1,7 +1,7 @@
 // Diagram renders at display scale 2, as the editor does them on the UI
 // thread: the sample vault's diagrams, one diagram of each further type, a
-// 100-node flowchart and every example of Mermaid's syntax pages (when the
-// reference folder is there), named "page:line".
+// 100-node flowchart and every example of the syntax pages of the newer kinds
+// and of the graph kinds.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -42,21 +42,20 @@ std::string big_flowchart() {
     return s;
 }
 
-// The syntax pages whose examples are measured.
-const char* const kReferencePages[] = {
-    "flowchart.md",
-    "stateDiagram.md",
-    "classDiagram.md",
-    "entityRelationshipDiagram.md",
-};
-
-const bool reference_registered = [] {
+// One benchmark per example, named after its page and line ("timeline:49"); none when the
+// reference folder is not there.
+const bool registered_examples = [] {
     const auto dir = qv::reference::folder();
     if (dir.empty()) return false;
-    for (const char* page : kReferencePages)
+    for (const char* page : {"userJourney.md", "mindmap.md", "timeline.md", "quadrantChart.md", "xyChart.md",
+                             "requirementDiagram.md", "gitgraph.md", "c4.md", "flowchart.md",
+                             "stateDiagram.md", "classDiagram.md", "entityRelationshipDiagram.md"}) {
+        const std::string stem = std::string(page).substr(0, std::string(page).size() - 3);
         for (const auto& ex : qv::reference::examples(dir, page))
-            benchmark::RegisterBenchmark((std::string(page) + ":" + std::to_string(ex.line)).c_str(), render, ex.source)
+            benchmark::RegisterBenchmark((stem + ":" + std::to_string(ex.line)).c_str(),
+                                         [source = ex.source](benchmark::State& st) { render(st, source); })
                 ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 
@@ -73,3 +72,7 @@ BENCHMARK_CAPTURE(render, state_choice, gallery("state_choice"))->Unit(benchmark
 BENCHMARK_CAPTURE(render, class, gallery("class"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, er, gallery("er"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, gantt, gallery("gantt"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, xychart, gallery("xychart"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, requirement, gallery("requirement"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, gitgraph, gallery("gitgraph"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, c4, gallery("c4"))->Unit(benchmark::kMillisecond);

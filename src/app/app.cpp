@@ -201,7 +201,8 @@ void App::update(FrameIO& io) {
     io.request_repaint(4.0f);
     const FullscreenKeys fs_keys = read_fullscreen_keys(io);
     const bool dialog_open =
-        settings_open || export_dialog || tag_rename_dialog || new_folder_dialog || folder_move_dialog;
+        settings_open || export_dialog || export_job || tag_rename_dialog || new_folder_dialog || folder_move_dialog;
+    if (export_job) io.request_repaint(0.1f);  // the progress bar moves on
     // 6. Strg+E: the clean view.
     if (vault && clean_view_key(io)) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
@@ -388,9 +389,10 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
         if (stem.empty()) stem = "Import";
         auto bytes = read_file(p);
         if (!bytes) continue;
-        if (!qv::create_directories(folder)) continue;
-        const std::filesystem::path target = unique_note_path(folder, stem, "md");
-        if (!write_file_safe(target, *bytes)) continue;
+        if (!vault->is_listed_folder(sanitize_relative_path(folder_text))) continue;
+        if (!qv::create_directories(folder, vault->root)) continue;
+        const Result<std::filesystem::path> target = unique_note_path(folder, stem, "md");
+        if (!target || !write_file_safe(*target, *bytes, vault->root)) continue;
         vault->rescan_full();  // the new file must be in the list now
         note_facts_may_have_changed(*this);
         set_status("Importiert: " + stem);

@@ -19,6 +19,7 @@
 #include "app/thumbnails.hpp"
 #include "editor/code_block_view.hpp"
 #include "editor/model/blocks.hpp"
+#include "export/export_job.hpp"
 #include "panels/dialog_records.hpp"
 #include "store/settings.hpp"
 #include "store/vault.hpp"
@@ -46,6 +47,8 @@ struct App final : FrameHandler {
     std::optional<std::pair<std::string, MonoTime>> status;
     // The open dialogs; present means the window is shown.
     std::optional<ExportDialog> export_dialog;
+    // The export running on its own thread; its window shows the progress.
+    std::unique_ptr<ExportJob> export_job;
     std::optional<TagRenameDialog> tag_rename_dialog;
     std::optional<NewFolderDialog> new_folder_dialog;
     std::optional<FolderMoveDialog> folder_move_dialog;

@@ -26,8 +26,9 @@ void finish_folder_move(App& app, const std::string& old_text, const std::string
 // the default folder when it is a place the vault lists.
 void after_settings_change(Vault& vault);
 
-// Asks for the target file and writes the export; `visible` is the current
-// list in display order.
+// Takes copies of the notes to export, asks for the target file and starts the
+// export on its own thread (App::export_job); `visible` is the current list in
+// display order. Nothing to export is said in the toast.
 void run_export(App& app, const ExportDialog& dialog, const std::vector<std::size_t>& visible);
 
 // Whether the settings window may take this text as its default or image folder.

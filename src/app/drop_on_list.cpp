@@ -128,9 +128,9 @@ void drop_tag(App& app, const ListSelection& target, const std::string& tag, con
     }
     // An empty name would remove the tag from every note instead of moving it.
     if (to == tag || to.empty() || leaf_of(tag).empty()) return;
-    const std::size_t n = app.vault->rename_tag(tag, to);
+    const NoteChanges changes = app.vault->rename_tag(tag, to);
     DropOutcome out;
-    out.toast = "#" + tag + " → #" + to + " (" + std::to_string(n) + " Notizen)";
+    out.toast = "#" + tag + " → #" + to + " (" + note_changes_text(changes, app.vault->root) + ")";
     // The list shown follows the tag, also when it showed one of its sub-tags.
     if (s.kind == K::Tag && at_or_below(s.text, tag)) out.selection = ListSelection::tag(rebased(s.text, tag, to));
     apply(app, std::move(out));
@@ -151,12 +151,14 @@ void drop_folder(App& app, const ListSelection& target, const std::string& folde
     const std::filesystem::path old_abs = vault.root / sanitize_relative_path(folder);
     const std::filesystem::path new_abs = vault.root / sanitize_relative_path(to);
     DropOutcome out;
-    if (Status moved = vault.move_folder(folder, to); !moved) {
+    const Result<NoteChanges> moved = vault.move_folder(folder, to);
+    if (!moved) {
         out.toast = "Fehler: " + moved.error();
         apply(app, std::move(out));
         return;
     }
     out.toast = "Ordner verschoben: " + to;
+    if (!moved->failed.empty()) *out.toast += " (" + note_changes_text(*moved, vault.root) + ")";
     if (app.editor.open_note_path) {
         if (auto rest = relative_within(*app.editor.open_note_path, old_abs))
             out.repoint = std::make_pair(*app.editor.open_note_path, new_abs / *rest);

@@ -96,16 +96,19 @@ std::string Note::to_text() const {
         out += "---\n---\n";
     }
     out += body;
+    // Reading turns every "\r\n" into "\n", so a "\r\n" that the text holds
+    // (read from "\r\r\n") is written "\r\r\n" to read back the same.
+    if (out.find("\r\n") != std::string::npos) return replace_all(out, "\r\n", "\r\r\n");
     return out;
 }
 
-Status Note::save() {
+Status Note::save(const fs::path& within) {
     const fs::path parent = path.parent_path();
     if (!parent.empty()) {
-        Status made = qv::create_directories(parent);
+        Status made = qv::create_directories(parent, within);
         if (!made) return made;
     }
-    Status written = write_file_safe(path, to_text());
+    Status written = write_file_safe(path, to_text(), within);
     if (!written) return written;
     Result<FileTimes> times = file_times(path);
     modified = times ? times->modified : Clock::now();

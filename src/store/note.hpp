@@ -77,8 +77,9 @@ struct Note {
     static Result<Note> load(const fs::path& path, bool in_trash);
     // Creates the parent folders, writes to_text() safely, takes the new
     // modification time, clears dirty and last_edit. On failure the file and
-    // the note stay as they were.
-    Status save();
+    // the note stay as they were. With `within` (the vault's root), no
+    // symbolic link below it is followed on the way to the file.
+    Status save(const fs::path& within = {});
     // The file text: the frontmatter block (when needed) and the body.
     std::string to_text() const;
 
@@ -112,6 +113,8 @@ bool key_differs_ignore_case(std::string_view key, std::string_view name);
 void frontmatter_set_tags(std::vector<FrontmatterEntry>& entries, const std::vector<std::string>& tags);
 
 // --- tags ---
+// Where a tag is typed, one holding a control character is refused with this.
+inline constexpr std::string_view kTagWithControlChar = "Tag enthält ein Steuerzeichen und wurde nicht übernommen";
 std::string normalize_tag(std::string_view text);
 std::vector<std::string> split_tag_path(std::string_view text);
 std::vector<std::string> split_list_text(std::string_view text);

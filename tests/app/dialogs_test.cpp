@@ -167,6 +167,31 @@ TEST(TagRenameDialog, ConfirmButtonRenames) {
     EXPECT_EQ(tags_on_disk(f.vault_root(), "c.md"), std::vector<std::string>{"neu"});
 }
 
+TEST(TagRenameDialog, NotesThatCannotBeWrittenAreCountedAndNamed) {
+    TagVault f;
+    App& app = f.start();
+    const fs::path a = f.vault_root() / "Notizen" / "a.md";
+    if (!set_unwritable(a, a, true)) GTEST_SKIP() << "cannot make a file unwritable here";
+    f.open_dialog("projekt");
+    select_all_and_type(f, U"neu");
+    f.ui.tap(keys::KeypadEnter);
+    f.ui.frames_until_idle(app);
+    set_unwritable(a, a, false);
+    const std::string shown = toast(app);
+    EXPECT_EQ(shown.rfind("#projekt → #neu (1 von 2 Notizen; nicht gespeichert: Notizen/a.md (", 0), 0u) << shown;
+    EXPECT_EQ(tags_on_disk(f.vault_root(), "a.md"), std::vector<std::string>{"projekt"});
+    EXPECT_EQ(tags_on_disk(f.vault_root(), "b.md"), (std::vector<std::string>{"neu/x", "anderes"}));
+}
+
+TEST(TagRenameDialog, ANameWithAControlCharacterIsRefused) {
+    TagVault f;
+    App& app = f.start();
+    const auto before = snapshot(f.vault_root());
+    confirm_tag_rename(app, "projekt", "a\nb");
+    EXPECT_EQ(toast(app), kTagWithControlChar);
+    EXPECT_EQ(snapshot(f.vault_root()), before);
+}
+
 TEST(TagRenameDialog, WithoutVaultCountsNothing) {
     AppFixture g;
     App& bare = g.start(false);

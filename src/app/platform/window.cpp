@@ -165,6 +165,10 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    if (!options.wm_class.empty()) {
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, options.wm_class.c_str());
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "quorvel");
+    }
     if (options.screenshot_mode) {
         glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
         glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
