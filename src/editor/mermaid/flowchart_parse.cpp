@@ -39,7 +39,7 @@ std::string decode_entities(std::string_view s) {
 
 std::vector<SourceLine> joined_statement_lines(const std::vector<SourceLine>& lines) {
     std::vector<SourceLine> out;
-    bool quote = false;
+    bool quote = false, open = false;
     int braces = 0;  // open "@{" blocks
     for (const auto& l : lines) {
         std::string text;
@@ -58,21 +58,16 @@ std::vector<SourceLine> joined_statement_lines(const std::vector<SourceLine>& li
             text += c;
         }
         std::string_view kept = trim(text);
-        bool open = !out.empty() && out.back().number < 0;
         if (open) {
             out.back().text += "\n";
             out.back().text += kept;
         } else if (!kept.empty()) {
-            out.push_back({l.number, std::string(kept)});
+            out.push_back({l.number, std::string(kept), l.indent});
         } else {
             continue;
         }
-        // a statement that runs on is marked by a negative number until it ends
-        bool runs_on = quote || braces > 0;
-        if (runs_on && out.back().number > 0) out.back().number = -out.back().number;
-        if (!runs_on && out.back().number < 0) out.back().number = -out.back().number;
+        open = quote || braces > 0;  // the statement runs on into the next line
     }
-    if (!out.empty() && out.back().number < 0) out.back().number = -out.back().number;
     return out;
 }
 
