@@ -353,6 +353,7 @@ void Vault::rescan_full() {
     };
 
     notes.reserve(files.size() + 8);
+    std::vector<std::size_t> read_now;  // the notes read from their files by this scan
     for (const ScannedFile& f : files) {
         if (Note* known = take(path_key(f.path.native()))) {
             if (known->dirty || (f.modified && known->modified == *f.modified)) {
@@ -360,10 +361,16 @@ void Vault::rescan_full() {
                 continue;
             }
         }
-        if (auto loaded = Note::load(f.path, f.in_trash)) notes.push_back(std::move(*loaded));
+        if (auto loaded = Note::load(f.path, f.in_trash)) {
+            read_now.push_back(notes.size());
+            notes.push_back(std::move(*loaded));
+        }
     }
-    for (std::size_t s = 0; s < live; ++s)
-        if (old[slots[s]].dirty) notes.push_back(std::move(old[slots[s]]));
+    std::vector<Note*> left;
+    for (std::size_t s = 0; s < live; ++s) left.push_back(&old[slots[s]]);
+    follow_moved_files(left, read_now);
+    for (Note* n : left)
+        if (n && n->dirty) notes.push_back(std::move(*n));
 }
 
 }  // namespace qv

@@ -67,6 +67,9 @@ struct Vault {
     std::vector<std::string> folders;  // "/"-separated, relative to root
     VaultWatch watch;                  // started by open; without it every rescan walks
     std::size_t full_scans = 0;        // walks done by rescan and rescan_full
+    // Notes whose files other programs moved or renamed, as scans found them:
+    // the old and the new path. The app takes them to re-point what it shows.
+    std::vector<std::pair<fs::path, fs::path>> moved_by_others;
 
     // --- open and scan ---
     // Finishes the writes that a kill or power cut interrupted (settings,
@@ -89,6 +92,15 @@ struct Vault {
     // notes at those files then take their places in walk order, as a walk
     // would put them. False, with nothing changed, when only a walk can tell.
     bool settle_changed_files(const std::vector<fs::path>& files);
+    // After a walk: the notes `left` from memory whose paths it did not
+    // find, and the notes at `read_now` (indices into `notes`) that it read
+    // from their files. A note whose file another program moved is found by
+    // the file's identity (device, inode, creation time) among those read:
+    // the move is recorded, and a note with unsaved edits takes the place of
+    // the copy read, at the new path (its pointer in `left` is cleared). A
+    // note with unsaved edits whose file has gone forgets its file, so that
+    // the next save writes it anew.
+    void follow_moved_files(std::vector<Note*>& left, const std::vector<std::size_t>& read_now);
     std::string display_path(const fs::path& path) const;
 
     // --- notes ---
