@@ -1,7 +1,6 @@
 #pragma once
 // Class diagrams: classes with attributes and methods, relations with labels
 // and cardinalities, lollipop interfaces, namespaces, notes and styles.
-#include <map>
 #include <string>
 #include <vector>
 
@@ -54,7 +53,6 @@ struct ClassDiagram {
     std::vector<ClassRelation> relations;
     std::vector<ClassNote> notes;
     std::vector<ClassNamespace> namespaces;  // parents before their children
-    std::map<std::string, FlowStyle> class_defs;
 };
 
 Result<ClassDiagram> parse_class_diagram(const std::vector<SourceLine>& lines);

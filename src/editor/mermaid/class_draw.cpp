@@ -130,10 +130,9 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const Mermai
             g.edges.push_back(e);
         }
     }
-    auto placed = layout_graph(g);
+    auto placed = layout_graph_with_margin(g, kPad);
     if (!placed) return Error{placed.error()};
     GraphPlacement& pl = *placed;
-    offset_placement(pl, kPad, kPad);
 
     SvgWriter svg;
     svg.theme = &t;

@@ -32,19 +32,6 @@ std::string generics(std::string_view s) {
     return decode_entities(out);
 }
 
-std::vector<std::string> name_list(std::string_view s) {
-    std::vector<std::string> out;
-    std::size_t pos = 0;
-    while (pos <= s.size()) {
-        std::size_t c = s.find(',', pos);
-        std::string_view item = trim(s.substr(pos, c == std::string_view::npos ? std::string_view::npos : c - pos));
-        if (!item.empty()) out.emplace_back(item);
-        if (c == std::string_view::npos) break;
-        pos = c + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 ClassMember class_member(std::string_view w) {
@@ -129,18 +116,7 @@ public:
                                                           "“ ist nicht geschlossen)");
         if (!spaces_.empty()) return syntax_error(lines_.back().number, "„}“ erwartet (Namensraum nicht geschlossen)");
         // styles: classDef default, the classes in order, then style statements
-        for (const auto& [id, cls] : class_statements_)
-            for (auto& c : d_.classes)
-                if (c.id == id) c.classes.push_back(cls);
-        auto def = d_.class_defs.find("default");
-        for (auto& c : d_.classes) {
-            if (def != d_.class_defs.end()) merge_style(c.style, def->second);
-            for (const auto& name : c.classes)
-                if (auto it = d_.class_defs.find(name); it != d_.class_defs.end()) merge_style(c.style, it->second);
-        }
-        for (const auto& [id, style] : styles_)
-            for (auto& c : d_.classes)
-                if (c.id == id) merge_style(c.style, style);
+        for (auto& c : d_.classes) c.style = style_for(sheet_, c.id, c.classes);
         return std::move(d_);
     }
 
@@ -175,40 +151,6 @@ private:
     Status expected(int n, std::string_view t) {
         return syntax_error(n, "Klasse, Beziehung („A <|-- B“), „class“ oder „note“ erwartet, gefunden „" +
                                    take_chars(t, 40) + "“");
-    }
-
-    // "classDef a,b fill:…", "cssClass "a,b" klasse", "style a fill:…"
-    bool style_line(std::string_view t) {
-        auto split = [](std::string_view rest) {
-            rest = trim(rest);
-            std::size_t sp = rest.find_first_of(" \t");
-            if (sp == std::string_view::npos) return std::pair<std::string_view, std::string_view>{rest, {}};
-            return std::pair<std::string_view, std::string_view>{rest.substr(0, sp), trim(rest.substr(sp))};
-        };
-        if (t.starts_with("classDef ")) {
-            auto [names, props] = split(t.substr(9));
-            for (const auto& name : name_list(names)) apply_style_list(d_.class_defs[name], props);
-            return true;
-        }
-        if (t.starts_with("cssClass ")) {
-            std::string_view rest = trim(t.substr(9));
-            std::size_t sp = rest.find_last_of(" \t");
-            if (sp == std::string_view::npos) return true;
-            std::string_view ids = trim(rest.substr(0, sp));
-            if (ids.size() >= 2 && ids.front() == '"' && ids.back() == '"') ids = ids.substr(1, ids.size() - 2);
-            std::string name(trim(rest.substr(sp)));
-            if (!name.empty() && name.back() == ';') name.pop_back();
-            for (const auto& id : name_list(ids)) class_statements_.emplace_back(id, name);
-            return true;
-        }
-        if (t.starts_with("style ")) {
-            auto [ids, props] = split(t.substr(6));
-            FlowStyle s;
-            apply_style_list(s, props);
-            for (const auto& id : name_list(ids)) styles_.emplace_back(id, s);
-            return true;
-        }
-        return false;
     }
 
     // "namespace A.B["Titel"] {": opens the namespace, creating its parents
@@ -262,7 +204,7 @@ private:
         if (t.starts_with("accTitle") || t.starts_with("accDescr") || t.starts_with("click ") ||
             t.starts_with("link ") || t.starts_with("callback "))
             return ok_status();
-        if (style_line(t)) return ok_status();
+        if (read_style_statement(t, sheet_, false)) return ok_status();
         if (t.starts_with("direction")) return parse_direction(trim(t.substr(9)), n, d_.dir);
         if (t.starts_with("namespace ") && t.ends_with("{")) return namespace_line(t, n);
         if (t == "}") {
@@ -446,8 +388,7 @@ private:
     ClassDiagram d_;
     int open_class_ = -1;
     std::vector<int> spaces_;  // open namespaces
-    std::vector<std::pair<std::string, std::string>> class_statements_;
-    std::vector<std::pair<std::string, FlowStyle>> styles_;
+    StyleSheet sheet_;
 };
 
 }  // namespace

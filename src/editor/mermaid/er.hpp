@@ -1,7 +1,6 @@
 #pragma once
 // Entity-relationship diagrams: entities with attribute blocks and
 // crow's-foot relations, aliases and styles.
-#include <map>
 #include <string>
 #include <vector>
 
@@ -38,7 +37,6 @@ struct ErDiagram {
     RankDir dir = RankDir::TB;
     std::vector<ErEntity> entities;
     std::vector<ErRelation> relations;
-    std::map<std::string, FlowStyle> class_defs;
 };
 
 Result<ErDiagram> parse_er_diagram(const std::vector<SourceLine>& lines);

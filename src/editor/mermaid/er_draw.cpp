@@ -68,17 +68,11 @@ Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTh
     std::vector<TextBox> labels;
     for (const auto& r : d.relations) {
         labels.push_back(r.label.empty() ? TextBox{} : text_box(t, r.label));
-        LayoutEdge e;
-        e.from = r.from;
-        e.to = r.to;
-        e.label_width = labels.back().w + 4;
-        e.label_height = labels.back().h;
-        g.edges.push_back(e);
+        g.edges.push_back(labelled_edge(r.from, r.to, labels.back()));
     }
-    auto placed = layout_graph(g);
+    auto placed = layout_graph_with_margin(g, kPad);
     if (!placed) return Error{placed.error()};
     GraphPlacement& pl = *placed;
-    offset_placement(pl, kPad, kPad);
 
     SvgWriter svg;
     svg.theme = &t;

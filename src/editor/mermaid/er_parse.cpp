@@ -31,19 +31,6 @@ const Named words[] = {
     {"0+", ErCardinality::ZeroOrMore},           {"1", ErCardinality::ExactlyOne},
 };
 
-std::vector<std::string> name_list(std::string_view s) {
-    std::vector<std::string> out;
-    std::size_t pos = 0;
-    while (pos <= s.size()) {
-        std::size_t c = s.find(',', pos);
-        std::string_view item = trim(s.substr(pos, c == std::string_view::npos ? std::string_view::npos : c - pos));
-        if (!item.empty()) out.emplace_back(item);
-        if (c == std::string_view::npos) break;
-        pos = c + 1;
-    }
-    return out;
-}
-
 // An entity as written: NAME or "a quoted name", then maybe [Alias] or
 // ["Alias"], then maybe :::klasse,klasse.
 struct EntityRef {
@@ -82,7 +69,7 @@ EntityRef entity_at(std::string_view s) {
     if (s.substr(k).starts_with(":::")) {
         std::size_t e = k + 3;
         while (e < s.size() && s[e] != ' ' && s[e] != '\t' && s[e] != '{' && s[e] != '|' && s[e] != '}') ++e;
-        r.classes = name_list(s.substr(k + 3, e - k - 3));
+        r.classes = comma_list(s.substr(k + 3, e - k - 3));
         k = e;
     }
     r.length = k;
@@ -114,18 +101,7 @@ public:
                                 "„}“ erwartet (Entität „" + take_chars(d_.entities[static_cast<std::size_t>(open_)].name, 40) +
                                     "“ ist nicht geschlossen)");
         // styles: classDef default, the classes in order, then style statements
-        for (const auto& [id, cls] : class_statements_)
-            for (auto& e : d_.entities)
-                if (e.name == id) e.classes.push_back(cls);
-        auto def = d_.class_defs.find("default");
-        for (auto& e : d_.entities) {
-            if (def != d_.class_defs.end()) merge_style(e.style, def->second);
-            for (const auto& c : e.classes)
-                if (auto it = d_.class_defs.find(c); it != d_.class_defs.end()) merge_style(e.style, it->second);
-        }
-        for (const auto& [id, style] : styles_)
-            for (auto& e : d_.entities)
-                if (e.name == id) merge_style(e.style, style);
+        for (auto& e : d_.entities) e.style = style_for(sheet_, e.name, e.classes);
         return std::move(d_);
     }
 
@@ -181,35 +157,6 @@ private:
         return ok_status();
     }
 
-    // "classDef a,b fill:…", "class a,b k1,k2", "style a,b fill:…"
-    bool style_line(std::string_view t) {
-        auto split = [](std::string_view rest) {
-            rest = trim(rest);
-            std::size_t sp = rest.find_first_of(" \t");
-            if (sp == std::string_view::npos) return std::pair<std::string_view, std::string_view>{rest, {}};
-            return std::pair<std::string_view, std::string_view>{rest.substr(0, sp), trim(rest.substr(sp))};
-        };
-        if (t.starts_with("classDef ")) {
-            auto [names, props] = split(t.substr(9));
-            for (const auto& name : name_list(names)) apply_style_list(d_.class_defs[name], props);
-            return true;
-        }
-        if (t.starts_with("class ")) {
-            auto [ids, names] = split(t.substr(6));
-            for (const auto& id : name_list(ids))
-                for (const auto& name : name_list(names)) class_statements_.emplace_back(id, name);
-            return true;
-        }
-        if (t.starts_with("style ")) {
-            auto [ids, props] = split(t.substr(6));
-            FlowStyle s;
-            apply_style_list(s, props);
-            for (const auto& id : name_list(ids)) styles_.emplace_back(id, s);
-            return true;
-        }
-        return false;
-    }
-
     Status line(std::string_view t, int n) {
         if (t.empty()) return ok_status();
         if (open_ >= 0) {
@@ -220,7 +167,7 @@ private:
             return attribute(t, n);
         }
         if (t.starts_with("accTitle") || t.starts_with("accDescr")) return ok_status();
-        if (style_line(t)) return ok_status();
+        if (read_style_statement(t, sheet_, true)) return ok_status();
         if (t.starts_with("direction")) return parse_direction(trim(t.substr(9)), n, d_.dir);
         EntityRef a = entity_at(t);
         if (a.length == 0)
@@ -283,8 +230,7 @@ private:
     const std::vector<SourceLine>& lines_;
     ErDiagram d_;
     int open_ = -1;
-    std::vector<std::pair<std::string, std::string>> class_statements_;
-    std::vector<std::pair<std::string, FlowStyle>> styles_;
+    StyleSheet sheet_;
 };
 
 }  // namespace

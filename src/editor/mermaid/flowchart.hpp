@@ -69,7 +69,6 @@ struct Flowchart {
     std::vector<FlowNode> nodes;
     std::vector<FlowEdge> edges;
     std::vector<FlowSubgraph> subgraphs;
-    std::map<std::string, FlowStyle> class_defs;
 };
 
 Result<Flowchart> parse_flowchart(const std::vector<SourceLine>& lines);

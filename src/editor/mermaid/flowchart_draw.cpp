@@ -58,10 +58,9 @@ Result<std::string> flowchart_svg(const std::vector<SourceLine>& lines, const Me
         c.dir = s.dir;
         g.clusters.push_back(c);
     }
-    auto placed = layout_graph(g);
+    auto placed = layout_graph_with_margin(g, kPad);
     if (!placed) return Error{placed.error()};
     GraphPlacement& pl = *placed;
-    offset_placement(pl, kPad, kPad);
 
     SvgWriter svg;
     svg.theme = &theme;

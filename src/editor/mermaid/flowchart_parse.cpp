@@ -555,19 +555,6 @@ std::vector<std::string> split_statements(std::string_view line) {
     return out;
 }
 
-std::vector<std::string> split_list(std::string_view s) {
-    std::vector<std::string> out;
-    std::size_t pos = 0;
-    while (pos <= s.size()) {
-        std::size_t c = s.find(',', pos);
-        std::string_view item = trim(s.substr(pos, c == std::string_view::npos ? std::string_view::npos : c - pos));
-        if (!item.empty()) out.emplace_back(item);
-        if (c == std::string_view::npos) break;
-        pos = c + 1;
-    }
-    return out;
-}
-
 std::pair<std::string_view, std::string_view> first_word(std::string_view s) {
     std::size_t sp = s.find_first_of(" \t\n");
     if (sp == std::string_view::npos) return {s, {}};
@@ -651,8 +638,7 @@ Result<Flowchart> parse_flowchart(const std::vector<SourceLine>& source) {
         }
     }
     std::vector<int> stack;  // open subgraphs
-    std::map<std::string, std::vector<std::string>> pending_classes;
-    std::vector<std::pair<std::string, FlowStyle>> node_styles;
+    StyleSheet sheet;
     std::vector<std::pair<std::vector<std::string>, FlowStyle>> link_styles;
 
     for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -687,32 +673,19 @@ Result<Flowchart> parse_flowchart(const std::vector<SourceLine>& source) {
             if (kw == "click" || kw == "accTitle" || kw == "accDescr" || kw.starts_with("accTitle:") ||
                 kw.starts_with("accDescr"))
                 continue;  // interaction and accessibility texts: not drawn
-            if (kw == "classDef") {
-                auto [names, props] = first_word(rest);
-                if (names.empty()) return syntax_error(n, "Klassenname nach „classDef“ erwartet");
-                for (const auto& name : split_list(names)) apply_style_list(fc.class_defs[name], props);
-                continue;
-            }
-            if (kw == "class") {
-                std::size_t sp = rest.find_last_of(" \t");
-                if (sp == std::string_view::npos) return syntax_error(n, "„class Knoten Klasse“ erwartet");
-                std::string cls(trim(rest.substr(sp)));
-                for (const auto& id : split_list(rest.substr(0, sp))) pending_classes[id].push_back(cls);
-                continue;
-            }
-            if (kw == "style") {
-                auto [id, props] = first_word(rest);
-                if (id.empty()) return syntax_error(n, "Knoten-ID nach „style“ erwartet");
-                FlowStyle s;
-                apply_style_list(s, props);
-                node_styles.emplace_back(std::string(id), s);
+            if (kw == "classDef" || kw == "class" || kw == "style") {
+                if (rest.find_first_of(" \t") == std::string_view::npos)
+                    return syntax_error(n, kw == "classDef" ? "Klassenname und Stil nach „classDef“ erwartet"
+                                           : kw == "class"  ? "„class Knoten Klasse“ erwartet"
+                                                            : "Knoten-ID und Stil nach „style“ erwartet");
+                read_style_statement(st, sheet, true);
                 continue;
             }
             if (kw == "linkStyle") {
                 auto [which, props] = first_word(rest);
                 FlowStyle s;
                 apply_style_list(s, props);
-                link_styles.emplace_back(split_list(which), s);
+                link_styles.emplace_back(comma_list(which), s);
                 continue;
             }
             // "e1@{ animate: true }": settings of an edge with that id (animation and
@@ -729,35 +702,11 @@ Result<Flowchart> parse_flowchart(const std::vector<SourceLine>& source) {
 
     subgraphs_as_edge_ends(fc);
 
-    // Styles: classDef default, then classes in order, then style statements.
-    auto class_style = [&](const std::string& c, FlowStyle& into) {
-        if (auto it = fc.class_defs.find(c); it != fc.class_defs.end()) merge_style(into, it->second);
-    };
-    for (auto& node : fc.nodes) {
-        class_style("default", node.style);
-        if (auto it = pending_classes.find(node.id); it != pending_classes.end())
-            for (const auto& c : it->second) node.classes.push_back(c);
-        for (const auto& c : node.classes) class_style(c, node.style);
-    }
-    for (auto& sg : fc.subgraphs)
-        if (auto it = pending_classes.find(sg.id); it != pending_classes.end())
-            for (const auto& c : it->second) {
-                sg.classes.push_back(c);
-                class_style(c, sg.style);
-            }
+    // Styles: classDef default (nodes only), then classes in order, then style statements.
+    for (auto& node : fc.nodes) node.style = style_for(sheet, node.id, node.classes);
+    for (auto& sg : fc.subgraphs) sg.style = style_for(sheet, sg.id, sg.classes, false);
     for (auto& e : fc.edges)
-        if (!e.id.empty())
-            if (auto it = pending_classes.find(e.id); it != pending_classes.end())
-                for (const auto& c : it->second) {
-                    e.classes.push_back(c);
-                    class_style(c, e.style);
-                }
-    for (const auto& [id, s] : node_styles) {
-        for (auto& node : fc.nodes)
-            if (node.id == id) merge_style(node.style, s);
-        for (auto& sg : fc.subgraphs)
-            if (sg.id == id) merge_style(sg.style, s);
-    }
+        if (!e.id.empty()) e.style = style_for(sheet, e.id, e.classes, false);
     for (const auto& [which, s] : link_styles) {
         for (const auto& w : which) {
             if (w == "default") {

@@ -43,7 +43,6 @@ struct StateDiagram {
     std::vector<StateNode> states;
     std::vector<StateTransition> transitions;
     std::vector<StateNote> notes;
-    std::map<std::string, FlowStyle> class_defs;
 };
 
 Result<StateDiagram> parse_state_diagram(const std::vector<SourceLine>& lines);

@@ -47,19 +47,6 @@ std::string quoted_or_plain(std::string_view s) {
     return decode_entities(s);
 }
 
-std::vector<std::string> name_list(std::string_view s) {
-    std::vector<std::string> out;
-    std::size_t pos = 0;
-    while (pos <= s.size()) {
-        std::size_t c = s.find(',', pos);
-        std::string_view item = trim(s.substr(pos, c == std::string_view::npos ? std::string_view::npos : c - pos));
-        if (!item.empty()) out.emplace_back(item);
-        if (c == std::string_view::npos) break;
-        pos = c + 1;
-    }
-    return out;
-}
-
 class StateParser {
 public:
     explicit StateParser(const std::vector<SourceLine>& lines) : lines_(lines) {}
@@ -76,17 +63,8 @@ public:
                                     std::to_string(open.line) + " ist nicht geschlossen)");
         }
         // styles: classes in order, then style statements; start and end points keep their look
-        for (const auto& [id, cls] : class_statements_)
-            for (auto& s : d_.states)
-                if (s.id == id && s.kind != StateKind::Start && s.kind != StateKind::End) s.classes.push_back(cls);
-        for (auto& s : d_.states) {
-            if (s.kind == StateKind::Start || s.kind == StateKind::End) continue;
-            for (const auto& c : s.classes)
-                if (auto it = d_.class_defs.find(c); it != d_.class_defs.end()) merge_style(s.style, it->second);
-        }
-        for (const auto& [id, style] : styles_)
-            for (auto& s : d_.states)
-                if (s.id == id && s.kind != StateKind::Start && s.kind != StateKind::End) merge_style(s.style, style);
+        for (auto& s : d_.states)
+            if (s.kind != StateKind::Start && s.kind != StateKind::End) s.style = style_for(sheet_, s.id, s.classes);
         return std::move(d_);
     }
 
@@ -147,30 +125,7 @@ private:
             if (!scopes_.empty()) ++scopes_.back().region;
             return ok_status();
         }
-        if (t.starts_with("classDef ")) {
-            std::string_view rest = trim(t.substr(9));
-            std::size_t sp = rest.find_first_of(" \t");
-            if (sp == std::string_view::npos) return ok_status();
-            for (const auto& name : name_list(rest.substr(0, sp))) apply_style_list(d_.class_defs[name], rest.substr(sp));
-            return ok_status();
-        }
-        if (t.starts_with("class ")) {
-            std::string_view rest = trim(t.substr(6));
-            std::size_t sp = rest.find_last_of(" \t");
-            if (sp == std::string_view::npos) return syntax_error(n, "„class Zustand Klasse“ erwartet");
-            std::string cls(trim(rest.substr(sp)));
-            for (const auto& id : name_list(rest.substr(0, sp))) class_statements_.emplace_back(id, cls);
-            return ok_status();
-        }
-        if (t.starts_with("style ")) {
-            std::string_view rest = trim(t.substr(6));
-            std::size_t sp = rest.find_first_of(" \t");
-            if (sp == std::string_view::npos) return ok_status();
-            FlowStyle style;
-            apply_style_list(style, rest.substr(sp));
-            for (const auto& id : name_list(rest.substr(0, sp))) styles_.emplace_back(id, style);
-            return ok_status();
-        }
+        if (read_style_statement(t, sheet_, true)) return ok_status();
         if (t.starts_with("direction")) {
             RankDir dir = d_.dir;
             if (Status st = parse_direction(trim(t.substr(9)), n, dir); !st) return st;
@@ -316,8 +271,7 @@ private:
     std::size_t i_ = 0;
     StateDiagram d_;
     std::vector<Scope> scopes_;
-    std::vector<std::pair<std::string, FlowStyle>> styles_;
-    std::vector<std::pair<std::string, std::string>> class_statements_;
+    StyleSheet sheet_;
 };
 
 }  // namespace

@@ -66,6 +66,67 @@ void merge_style(FlowStyle& into, const FlowStyle& from) {
     if (!from.font_weight.empty()) into.font_weight = from.font_weight;
 }
 
+std::vector<std::string> comma_list(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while (pos <= s.size()) {
+        std::size_t c = s.find(',', pos);
+        std::string_view item = trim(s.substr(pos, c == std::string_view::npos ? std::string_view::npos : c - pos));
+        if (!item.empty()) out.emplace_back(item);
+        if (c == std::string_view::npos) break;
+        pos = c + 1;
+    }
+    return out;
+}
+
+bool read_style_statement(std::string_view t, StyleSheet& sheet, bool class_assigns) {
+    // "keyword names rest": the names up to the first blank (classDef, style) or the last one (class, cssClass)
+    auto split = [](std::string_view rest, bool at_last) {
+        rest = trim(rest);
+        std::size_t sp = at_last ? rest.find_last_of(" \t") : rest.find_first_of(" \t");
+        if (sp == std::string_view::npos) return std::pair<std::string_view, std::string_view>{rest, {}};
+        return std::pair<std::string_view, std::string_view>{trim(rest.substr(0, sp)), trim(rest.substr(sp))};
+    };
+    auto keyword = [&](std::string_view k) { return t.starts_with(k) && t.size() > k.size() && (t[k.size()] == ' ' || t[k.size()] == '\t'); };
+    if (keyword("classDef")) {
+        auto [names, props] = split(t.substr(8), false);
+        for (const auto& name : comma_list(names)) apply_style_list(sheet.class_defs[name], props);
+        return true;
+    }
+    if (keyword("style")) {
+        auto [ids, props] = split(t.substr(5), false);
+        FlowStyle s;
+        apply_style_list(s, props);
+        for (const auto& id : comma_list(ids)) sheet.styles.emplace_back(id, s);
+        return true;
+    }
+    bool css = keyword("cssClass");
+    if (css || (class_assigns && keyword("class"))) {
+        auto [ids, names] = split(t.substr(css ? 8 : 5), true);
+        if (ids.size() >= 2 && ids.front() == '"' && ids.back() == '"') ids = ids.substr(1, ids.size() - 2);
+        std::string_view list = names;
+        if (list.ends_with(";")) list.remove_suffix(1);
+        for (const auto& id : comma_list(ids))
+            for (const auto& name : comma_list(list)) sheet.classes.emplace_back(id, name);
+        return true;
+    }
+    return false;
+}
+
+FlowStyle style_for(const StyleSheet& sheet, const std::string& id, std::vector<std::string>& classes,
+                    bool with_default) {
+    for (const auto& [who, name] : sheet.classes)
+        if (who == id) classes.push_back(name);
+    FlowStyle s;
+    if (auto it = sheet.class_defs.find("default"); with_default && it != sheet.class_defs.end())
+        merge_style(s, it->second);
+    for (const auto& name : classes)
+        if (auto it = sheet.class_defs.find(name); it != sheet.class_defs.end()) merge_style(s, it->second);
+    for (const auto& [who, style] : sheet.styles)
+        if (who == id) merge_style(s, style);
+    return s;
+}
+
 double style_width(const std::string& value, double fallback) {
     if (value.empty()) return fallback;
     double d = std::atof(value.c_str());  // "4px" reads as 4

@@ -1,8 +1,10 @@
 #pragma once
 // Styles written in a diagram (classDef, class, ":::", style, linkStyle):
 // read from CSS lists, keeping only plain values, and turned into SVG styles.
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -19,6 +21,26 @@ void apply_style_list(FlowStyle& style, std::string_view list);
 void merge_style(FlowStyle& into, const FlowStyle& from);
 // A CSS value that can only be a colour, length, keyword or dash list.
 bool safe_style_value(std::string_view v);
+
+// The names of a comma list ("a, b,c"), trimmed, empty ones left out.
+std::vector<std::string> comma_list(std::string_view s);
+
+// The styling statements of a diagram, collected as they come (they may
+// stand before or after the elements they style).
+struct StyleSheet {
+    std::map<std::string, FlowStyle> class_defs;               // "classDef a,b fill:…"
+    std::vector<std::pair<std::string, std::string>> classes;  // "class x,y k1,k2" and "cssClass "x,y" k"
+    std::vector<std::pair<std::string, FlowStyle>> styles;     // "style x,y fill:…"
+};
+// Reads a "classDef", "cssClass" or "style" statement into the sheet, and a
+// "class" statement where `class_assigns` (in class diagrams "class" declares
+// a class); false when the statement is none of these.
+bool read_style_statement(std::string_view statement, StyleSheet& sheet, bool class_assigns);
+// The style of the element `id`: the "default" class (for nodes, not for
+// edges and frames), its own classes and those the sheet gives it (appended
+// to `classes`), then its style statements.
+FlowStyle style_for(const StyleSheet& sheet, const std::string& id, std::vector<std::string>& classes,
+                    bool with_default = true);
 
 // A stroke width of the style as a number: `fallback` when unset or unusable.
 double style_width(const std::string& value, double fallback);
