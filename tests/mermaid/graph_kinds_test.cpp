@@ -66,8 +66,9 @@ TEST(FlowchartAsDocumented, WhatWasDrawnWrongWithoutAnError) {
                                                                                                    " A>B"},
         // a Markdown string running over two lines is one label
         {"flowchart LR\n  a[\"`Zeile 1\n  Zeile **2**`\"] --> b", "a=`Zeile 1\nZeile **2**` b | a>b"},
-        // a comment after a statement
+        // a comment after a statement, accessibility texts over several lines
         {"flowchart LR\n  A --> B %% Kommentar", "A B | A>B"},
+        {"flowchart LR\n  accTitle: Titel\n  accDescr {\n    C --> D\n  }\n  A --> B", "A B | A>B"},
         // icons stand in the text as a placeholder sign
         {"flowchart TD\n  B[\"fa:fa-twitter für den Frieden\"] --> C(fab:fa-truck-bold)", "B=⬚ für den Frieden C=⬚ | B>C"},
     };

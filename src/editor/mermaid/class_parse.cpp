@@ -2,6 +2,7 @@
 
 #include "editor/mermaid/class_diagram.hpp"
 #include "editor/mermaid/flowchart.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -201,7 +202,7 @@ private:
             } else add_member(c, t);
             return ok_status();
         }
-        if (t.starts_with("accTitle") || t.starts_with("accDescr") || t.starts_with("click ") ||
+        if (t.starts_with("click ") ||
             t.starts_with("link ") || t.starts_with("callback "))
             return ok_status();
         if (read_style_statement(t, sheet_, false)) return ok_status();
@@ -394,7 +395,8 @@ private:
 }  // namespace
 
 Result<ClassDiagram> parse_class_diagram(const std::vector<SourceLine>& lines) {
-    return ClassParser(lines).run();
+    std::vector<SourceLine> statements = without_accessibility_texts(lines);
+    return ClassParser(statements).run();
 }
 
 }  // namespace qv

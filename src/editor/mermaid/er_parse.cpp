@@ -4,6 +4,7 @@
 
 #include "editor/mermaid/er.hpp"
 #include "editor/mermaid/flowchart.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -166,7 +167,6 @@ private:
             }
             return attribute(t, n);
         }
-        if (t.starts_with("accTitle") || t.starts_with("accDescr")) return ok_status();
         if (read_style_statement(t, sheet_, true)) return ok_status();
         if (t.starts_with("direction")) return parse_direction(trim(t.substr(9)), n, d_.dir);
         EntityRef a = entity_at(t);
@@ -235,6 +235,9 @@ private:
 
 }  // namespace
 
-Result<ErDiagram> parse_er_diagram(const std::vector<SourceLine>& lines) { return ErParser(lines).run(); }
+Result<ErDiagram> parse_er_diagram(const std::vector<SourceLine>& lines) {
+    std::vector<SourceLine> statements = without_accessibility_texts(lines);
+    return ErParser(statements).run();
+}
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "editor/mermaid/flowchart.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -555,12 +556,6 @@ std::vector<std::string> split_statements(std::string_view line) {
     return out;
 }
 
-std::pair<std::string_view, std::string_view> first_word(std::string_view s) {
-    std::size_t sp = s.find_first_of(" \t\n");
-    if (sp == std::string_view::npos) return {s, {}};
-    return {s.substr(0, sp), trim(s.substr(sp))};
-}
-
 std::optional<RankDir> direction(std::string_view d) {
     if (d == "TB" || d == "TD") return RankDir::TB;
     if (d == "BT") return RankDir::BT;
@@ -624,7 +619,7 @@ void subgraphs_as_edge_ends(Flowchart& fc) {
 Result<Flowchart> parse_flowchart(const std::vector<SourceLine>& source) {
     Flowchart fc;
     ParseState state{fc, {}, {}};
-    std::vector<SourceLine> lines = joined_statement_lines(source);
+    std::vector<SourceLine> lines = joined_statement_lines(without_accessibility_texts(source));
     if (lines.empty()) return Error{"Das Diagramm ist leer"};
     // header: "flowchart TD", "graph LR;" or a bare keyword
     {
@@ -670,9 +665,7 @@ Result<Flowchart> parse_flowchart(const std::vector<SourceLine>& source) {
                 else fc.subgraphs[static_cast<std::size_t>(stack.back())].dir = *d;
                 continue;
             }
-            if (kw == "click" || kw == "accTitle" || kw == "accDescr" || kw.starts_with("accTitle:") ||
-                kw.starts_with("accDescr"))
-                continue;  // interaction and accessibility texts: not drawn
+            if (kw == "click") continue;  // interaction: not drawn
             if (kw == "classDef" || kw == "class" || kw == "style") {
                 if (rest.find_first_of(" \t") == std::string_view::npos)
                     return syntax_error(n, kw == "classDef" ? "Klassenname und Stil nach „classDef“ erwartet"

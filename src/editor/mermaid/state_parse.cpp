@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "editor/mermaid/flowchart.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "editor/mermaid/state.hpp"
 #include "store/text.hpp"
 
@@ -118,7 +119,7 @@ private:
     }
 
     Status line(std::string_view t, int n) {
-        if (t.empty() || t.starts_with("accTitle") || t.starts_with("accDescr") || t.starts_with("hide empty") ||
+        if (t.empty() || t.starts_with("hide empty") ||
             t.starts_with("click "))
             return ok_status();
         if (t == "--") {
@@ -277,7 +278,8 @@ private:
 }  // namespace
 
 Result<StateDiagram> parse_state_diagram(const std::vector<SourceLine>& lines) {
-    return StateParser(lines).run();
+    std::vector<SourceLine> statements = without_accessibility_texts(lines);
+    return StateParser(statements).run();
 }
 
 }  // namespace qv
