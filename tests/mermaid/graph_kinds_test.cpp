@@ -338,6 +338,21 @@ TEST(ClassAsDocumented, NamesInterfacesGenericsNamespacesStyles) {
     EXPECT_NE(svg.find("<circle"), std::string::npos);           // the lollipop
 }
 
+TEST(ClassAsDocumented, ConfigurationHidesEmptyBoxesAndFlattensNamespaces) {
+    const std::string spaces = "classDiagram\n  namespace A.B.C {\n    class X\n  }\n  namespace A {\n    class Y\n  }";
+    std::string nested = svg_of(spaces);
+    EXPECT_NE(nested.find(">B</text>"), std::string::npos);
+    EXPECT_NE(nested.find(">C</text>"), std::string::npos);
+    std::string flat = svg_of("---\nconfig:\n  class:\n    hierarchicalNamespaces: false\n---\n" + spaces);
+    EXPECT_NE(flat.find(">A.B.C</text>"), std::string::npos);
+    EXPECT_NE(flat.find(">A</text>"), std::string::npos);
+    EXPECT_EQ(flat.find(">B</text>"), std::string::npos);  // the parent made for the dotted name has no frame
+
+    const std::string duck = "classDiagram\n  class Duck";
+    EXPECT_EQ(count(svg_of(duck), "<line"), 2u);  // the lines above the empty member sections
+    EXPECT_EQ(count(svg_of("---\nconfig:\n  class:\n    hideEmptyMembersBox: true\n---\n" + duck), "<line"), 0u);
+}
+
 // --- ER diagrams ---
 
 std::string summary(const ErDiagram& d) {

@@ -45,6 +45,8 @@ struct ClassNamespace {
     std::string name;   // the full name: "Company.Engineering"
     std::string label;  // what its frame shows
     int parent = -1;
+    bool declared = false;  // named in a namespace statement, not only the parent of a dotted name
+    bool labelled = false;  // the label was written ("namespace A["Titel"]")
 };
 
 struct ClassDiagram {

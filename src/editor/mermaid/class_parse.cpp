@@ -186,7 +186,12 @@ private:
             if (dot == std::string_view::npos) break;
             pos = dot + 1;
         }
-        if (!label.empty()) d_.namespaces[static_cast<std::size_t>(parent)].label = label;
+        ClassNamespace& ns = d_.namespaces[static_cast<std::size_t>(parent)];
+        ns.declared = true;
+        if (!label.empty()) {
+            ns.label = label;
+            ns.labelled = true;
+        }
         spaces_.push_back(parent);
         return ok_status();
     }

@@ -46,7 +46,6 @@ struct Kind {
 const Kind kinds[] = {
     {"flowchart-elk", flowchart_svg}, {"flowchart", flowchart_svg},   {"graph", flowchart_svg},
     {"sequenceDiagram", sequence_svg}, {"pie", pie_svg}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
-    {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
     {"erDiagram", er_svg}, {"gantt", gantt_svg},
     {"journey", journey_svg}, {"mindmap", mindmap_svg}, {"timeline", timeline_svg}, {"quadrantChart", quadrant_svg},
     {"requirementDiagram", requirement_svg},
@@ -61,6 +60,7 @@ struct ConfiguredKind {
 };
 const ConfiguredKind configured_kinds[] = {
     {"xychart-beta", xychart_svg}, {"xychart", xychart_svg}, {"gitGraph", gitgraph_svg},
+    {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
 };
 
 const std::string_view unsupported[] = {
