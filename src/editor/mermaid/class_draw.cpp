@@ -192,18 +192,16 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const std::v
         const BoxSize& s = sizes[i];
         const NodePlace& p = pl.nodes[i];
         double x = p.cx - p.width / 2, y = p.cy - p.height / 2;
-        std::string fill = c.style.fill.empty() ? t.node_fill : c.style.fill;
-        std::string stroke = c.style.stroke.empty() ? t.node_stroke : c.style.stroke;
-        std::string color = c.style.color.empty() ? t.primary_text_color : c.style.color;
-        double sw = style_width(c.style.stroke_width, 1);
+        const BoxLook look = box_look(c.style, t.node_fill, t.node_stroke, t.primary_text_color);
+        const std::string &fill = look.fill, &stroke = look.stroke, &color = look.text;
+        const double sw = look.width;
         if (drawn_as_interface(c)) {
             svg.circle(p.cx, p.cy, kInterface / 2, fill, stroke, sw);
             svg.text(p.cx + kInterface / 2 + 4, p.cy - kInterface / 2 - interface_names[i].h / 2, interface_names[i].lines,
                      t.font_size, color, TextAnchor::Start);
             continue;
         }
-        svg.rect(x, y, p.width, p.height, fill, stroke, sw, 0,
-                 c.style.dash.empty() ? std::string() : "stroke-dasharray:" + c.style.dash);
+        svg.rect(x, y, p.width, p.height, fill, stroke, sw, 0, look.dash_css);
         double name_y = y + kSection / 2 + kLine / 2;
         if (!c.annotation.empty()) {
             svg.text(p.cx, name_y, {"«" + c.annotation + "»"}, t.font_size, color, TextAnchor::Middle, false, kLine);

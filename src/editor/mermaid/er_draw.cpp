@@ -91,11 +91,10 @@ Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTh
         const EntityBox& b = boxes[i];
         const NodePlace& p = pl.nodes[i];
         double x = p.cx - p.width / 2, y = p.cy - p.height / 2;
-        std::string stroke = e.style.stroke.empty() ? t.node_stroke : e.style.stroke;
-        std::string color = e.style.color.empty() ? t.primary_text_color : e.style.color;
-        double sw = style_width(e.style.stroke_width, 1);
-        svg.rect(x, y, p.width, p.height, e.style.fill.empty() ? t.node_fill : e.style.fill, stroke, sw, 0,
-                 e.style.dash.empty() ? std::string() : "stroke-dasharray:" + e.style.dash);
+        const BoxLook look = box_look(e.style, t.node_fill, t.node_stroke, t.primary_text_color);
+        const std::string &stroke = look.stroke, &color = look.text;
+        const double sw = look.width;
+        svg.rect(x, y, p.width, p.height, look.fill, stroke, sw, 0, look.dash_css);
         auto name = styled_lines(b.name.lines, e.style);
         bool bold = style_bold(e.style);
         if (e.attributes.empty()) {

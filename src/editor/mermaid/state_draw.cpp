@@ -209,10 +209,9 @@ Result<std::string> state_svg(const std::vector<SourceLine>& lines, const Mermai
         const NodePlace& p = pl.nodes[static_cast<std::size_t>(node_of[i])];
         const StateNode& s = d.states[i];
         double x = p.cx - p.width / 2, y = p.cy - p.height / 2;
-        std::string fill = s.style.fill.empty() ? t.node_fill : s.style.fill;
-        std::string stroke = s.style.stroke.empty() ? t.node_stroke : s.style.stroke;
-        std::string color = s.style.color.empty() ? t.primary_text_color : s.style.color;
-        double sw = style_width(s.style.stroke_width, 1);
+        const BoxLook look = box_look(s.style, t.node_fill, t.node_stroke, t.primary_text_color);
+        const std::string &fill = look.fill, &stroke = look.stroke, &color = look.text;
+        const double sw = look.width;
         bool bold = style_bold(s.style);
         switch (s.kind) {
             case StateKind::Start: svg.circle(p.cx, p.cy, 7, t.line_color, t.line_color, 1); break;
@@ -226,8 +225,7 @@ Result<std::string> state_svg(const std::vector<SourceLine>& lines, const Mermai
             case StateKind::Fork:
             case StateKind::Join: svg.rect(x, y, p.width, p.height, t.line_color, t.line_color, 1, 2); break;
             case StateKind::Normal: {
-                svg.rect(x, y, p.width, p.height, fill, stroke, sw, 5,
-                         s.style.dash.empty() ? std::string() : "stroke-dasharray:" + s.style.dash);
+                svg.rect(x, y, p.width, p.height, fill, stroke, sw, 5, look.dash_css);
                 if (descs[i].lines.empty()) {
                     svg.text(p.cx, p.cy, styled_lines(titles[i].lines, s.style), t.font_size, color, TextAnchor::Middle, bold);
                 } else {

@@ -133,6 +133,16 @@ double style_width(const std::string& value, double fallback) {
     return d > 0 && d < 50 ? d : fallback;
 }
 
+BoxLook box_look(const FlowStyle& s, std::string_view fill, std::string_view stroke, std::string_view text) {
+    BoxLook look;
+    look.fill = s.fill.empty() ? std::string(fill) : s.fill;
+    look.stroke = s.stroke.empty() ? std::string(stroke) : s.stroke;
+    look.text = s.color.empty() ? std::string(text) : s.color;
+    look.width = style_width(s.stroke_width, 1);
+    if (!s.dash.empty()) look.dash_css = "stroke-dasharray:" + s.dash;
+    return look;
+}
+
 std::string shape_css(const FlowStyle& s, std::string_view fill, std::string_view stroke, double width) {
     std::string css = "fill:" + (s.fill.empty() ? std::string(fill) : s.fill) +
                       ";stroke:" + (s.stroke.empty() ? std::string(stroke) : s.stroke) +

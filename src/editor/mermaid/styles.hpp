@@ -44,6 +44,14 @@ FlowStyle style_for(const StyleSheet& sheet, const std::string& id, std::vector<
 
 // A stroke width of the style as a number: `fallback` when unset or unusable.
 double style_width(const std::string& value, double fallback);
+// A box's colours and stroke: the style's, the given ones where it sets none.
+struct BoxLook {
+    std::string fill, stroke, text;
+    double width = 1;
+    std::string dash_css;  // "stroke-dasharray:…", or empty
+};
+BoxLook box_look(const FlowStyle& s, std::string_view fill, std::string_view stroke, std::string_view text);
+
 // The CSS text of a shape: the style's fill, stroke, width and dashes, the
 // given ones where it sets none.
 std::string shape_css(const FlowStyle& s, std::string_view fill, std::string_view stroke, double width = 1);
