@@ -97,7 +97,7 @@ double attr_num(std::initializer_list<std::pair<std::string_view, std::string>> 
 }
 
 // Points along an elliptical arc from `a` to `b` (SVG's endpoint form, turned
-// into centre and angles as the SVG specification describes).
+// into centre and angles by the usual conversion of the SVG path grammar).
 void add_arc(DrawnBounds& bounds, Point a, Point b, double rx, double ry, double rotation_deg, bool large,
              bool sweep) {
     rx = std::abs(rx);
