@@ -1,26 +1,40 @@
-// Font atlas builds: the start-up build with the pre-baked sizes, and one
-// rebuild after a single new size (what a frame that asks for one costs).
+// Fonts on Dear ImGui's dynamic atlas: setting up the families (reading and
+// opening the files), and the frame that first draws a new size, which renders
+// its glyphs during the frame.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include "app/fonts.hpp"
+#include "app/headless.hpp"
 
 namespace {
 
 struct Context {
     ImGuiContext* ctx = ImGui::CreateContext();
+    qv::FakeRenderer renderer;
+    Context() {
+        ImGui::SetCurrentContext(ctx);
+        qv::prepare_headless_context(1440, 900);
+    }
     ~Context() { ImGui::DestroyContext(ctx); }
+    void frame(float size) {
+        ImGui::NewFrame();
+        ImGui::Begin("w");
+        ImGui::GetWindowDrawList()->AddText(qv::context_font(qv::FontFamily::Proportional, size), size,
+                                            ImVec2(0, 0), IM_COL32_WHITE,
+                                            "Eisbären leben auf dem Meereis und verbinden enorme Stärke mit "
+                                            "großer Ausdauer; 0123456789 ÄÖÜäöüß „Zitat“ – 🗀 📌 ✨ 中文 日本語");
+        ImGui::End();
+        ImGui::Render();
+        renderer.render(ImGui::GetDrawData());
+    }
 };
 
 void report_atlas(benchmark::State& state) {
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    state.counters["atlas_w"] = atlas->TexWidth;
-    state.counters["atlas_h"] = atlas->TexHeight;
-    state.counters["fonts"] = atlas->Fonts.Size;
-    int glyphs = 0;
-    for (ImFont* f : atlas->Fonts) glyphs += f->Glyphs.Size;
-    state.counters["glyphs"] = glyphs;
-    state.counters["glyphs0"] = atlas->Fonts[0]->Glyphs.Size;
+    const ImTextureData* tex = ImGui::GetIO().Fonts->TexData;
+    state.counters["atlas_w"] = tex->Width;
+    state.counters["atlas_h"] = tex->Height;
+    state.counters["fonts"] = ImGui::GetIO().Fonts->Fonts.Size;
 }
 
 void BM_FontDefinitions(benchmark::State& state) {
@@ -28,40 +42,35 @@ void BM_FontDefinitions(benchmark::State& state) {
 }
 BENCHMARK(BM_FontDefinitions)->Unit(benchmark::kMillisecond);
 
-void BM_StartupAtlas(benchmark::State& state) {
-    const qv::FontDefinitions defs = qv::build_font_definitions();
+void BM_SetupAndFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         Context c;
-        qv::FontCache cache(defs);
-        cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
-        unsigned char* pixels;
-        int w, h;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        qv::setup_fonts();
+        c.frame(15.0f);
         report_atlas(state);
     }
 }
-BENCHMARK(BM_StartupAtlas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SetupAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_RebuildForOneNewSize(benchmark::State& state) {
+void BM_FrameWithANewSize(benchmark::State& state) {
     Context c;
-    qv::FontCache cache(qv::build_font_definitions());
-    cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
+    qv::setup_fonts();
+    c.frame(15.0f);
     float size = 40.0f;
     for (auto _ : state) {
-        cache.request(qv::FontFamily::Proportional, size);
-        size += 0.25f;
-        cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
+        c.frame(size);
+        size += 1.0f;
     }
     report_atlas(state);
 }
-BENCHMARK(BM_RebuildForOneNewSize)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FrameWithANewSize)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_FontForBakedSize(benchmark::State& state) {
+void BM_FrameWithKnownSizes(benchmark::State& state) {
     Context c;
-    qv::FontCache cache(qv::build_font_definitions());
-    cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
-    for (auto _ : state) benchmark::DoNotOptimize(cache.font_for(qv::FontFamily::Bold, 20.0f));
+    qv::setup_fonts();
+    c.frame(15.0f);
+    for (auto _ : state) c.frame(15.0f);
 }
-BENCHMARK(BM_FontForBakedSize);
+BENCHMARK(BM_FrameWithKnownSizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "app/dialog_windows.hpp"
 #include "app/fonts.hpp"
 #include "editor/font_provider.hpp"
-#include "app/keys.hpp"
 #include "app/shortcuts.hpp"
 #include "app/welcome.hpp"
 #include "editor/font_provider.hpp"
@@ -42,9 +41,9 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
     App& a = *app;
     a.now = now;
     // 1. Images are decoded by our own texture cache; nothing to register.
-    // 2. Fonts; the text field asks the font cache for its fonts.
+    // 2. Fonts; the text field asks the font set for its fonts.
     setup_fonts();
-    set_font_provider(cached_font);
+    set_font_provider(context_font);
     // 3. The per-user configuration.
     a.config = AppConfig::load();
     // 4. The vault.
@@ -199,11 +198,11 @@ void App::update(FrameIO& io) {
     }
     // 5. Fullscreen keys.
     io.request_repaint(4.0f);
-    const FullscreenKeys fs_keys = read_fullscreen_keys(io);
+    const FullscreenKeys fs_keys = read_fullscreen_keys();
     const bool dialog_open =
         settings_open || export_dialog || tag_rename_dialog || new_folder_dialog || folder_move_dialog;
     // 6. Strg+E: the clean view.
-    if (vault && clean_view_key(io)) {
+    if (vault && clean_view_key()) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
         (void)vault->save_settings();
         set_status(vault->settings.hide_markdown ? "Klare Ansicht: Markdown-Zeichen ausgeblendet (Strg+E)"
@@ -217,7 +216,7 @@ void App::update(FrameIO& io) {
         if (fullscreen) set_status("Vollbild – Esc oder F11 beendet es");
     }
     // 8. Shortcuts.
-    const Shortcuts keys_now = read_shortcuts(io);
+    const Shortcuts keys_now = read_shortcuts();
     if (keys_now.new_note) actions.push_back(action::NewNote{});
     if (keys_now.search) {
         search_visible = true;
