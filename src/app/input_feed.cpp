@@ -106,15 +106,30 @@ void InputFeed::scroll(float dx, float dy) {
 
 void InputFeed::focus(bool focused) {
     std::lock_guard lock(mutex_);
+    if (!focused) {
+        // Held modifiers are released first: Dear ImGui forgets its keys on a
+        // focus loss only when the focus has not come back within the frame.
+        constexpr ImGuiKey sides[4][2] = {{ImGuiKey_LeftCtrl, ImGuiKey_RightCtrl},
+                                          {ImGuiKey_LeftShift, ImGuiKey_RightShift},
+                                          {ImGuiKey_LeftAlt, ImGuiKey_RightAlt},
+                                          {ImGuiKey_LeftSuper, ImGuiKey_RightSuper}};
+        for (int m = 0; m < 4; ++m) {
+            set_modifier(modifier_keys[m], false);
+            for (int side = 0; side < 2; ++side) {
+                bool& down = (side ? right_down_ : left_down_)[m];
+                if (!down) continue;
+                down = false;
+                InputEvent up;
+                up.kind = InputEvent::Kind::Key;
+                up.key = sides[m][side];
+                push(up);
+            }
+        }
+    }
     InputEvent e;
     e.kind = InputEvent::Kind::Focus;
     e.down = focused;
     push(e);
-    if (!focused) {
-        // Dear ImGui releases its keys on focus loss; so does the state here.
-        mods_ = 0;
-        for (int m = 0; m < 4; ++m) left_down_[m] = right_down_[m] = false;
-    }
 }
 
 void InputFeed::feed_frame() {

@@ -358,7 +358,7 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         ImGui::KeepAliveID(id);
         own_keys(id, multiline);
         g.ActiveIdAllowOverlap = !io.MouseDown[0];
-        g.WantTextInputNextFrame = 1;
+        g.PlatformImeData.WantTextInput = true;  // text arrives apart from editing keys
 
         // Mouse.
         if (pressed) {

@@ -13,10 +13,14 @@ namespace {
 // Below this size a glyph is a hidden mark.
 constexpr float kVisibleSize = 1.0f;
 
-// The font's glyphs rendered at the run's size, within the sizes Dear ImGui
-// renders at (hidden marks measure a one-point font, scaled). Valid during the
-// current frame only.
-float rendered_size(float size) { return std::clamp(size, kVisibleSize, IMGUI_FONT_SIZE_MAX); }
+// The size the glyphs of a run are rendered at: its own within the sizes Dear
+// ImGui renders at; hidden marks are measured in a body-size font, scaled down
+// (hinted advances of a one-point font would be whole points).
+constexpr float kMeasureSize = 16.0f;
+float rendered_size(float size) {
+    return size < kVisibleSize ? kMeasureSize : std::min(size, IMGUI_FONT_SIZE_MAX);
+}
+// The font's glyphs at the rendered size; valid during the current frame only.
 ImFontBaked* baked_for(const RunFont& r) { return r.font ? r.font->GetFontBaked(rendered_size(r.size)) : nullptr; }
 
 RunFont resolve_font(const TextFormat& f) {

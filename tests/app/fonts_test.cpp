@@ -30,7 +30,8 @@ struct ImGuiScope {
     void frame(FontFamily family, float size, const char* text) {
         ImGui::NewFrame();
         ImGui::Begin("w");
-        ImGui::GetWindowDrawList()->AddText(context_font(family, size), size, ImVec2(10, 10), IM_COL32_WHITE, text);
+        ImGui::GetWindowDrawList()->AddText(context_font(family, size), size, ImGui::GetCursorScreenPos(),
+                                            IM_COL32_WHITE, text);
         ImGui::End();
         ImGui::Render();
         renderer.render(ImGui::GetDrawData());
@@ -164,7 +165,7 @@ TEST(FontSet, FallbacksAreMergedIntoEveryFamilyInOrder) {
     struct Char {
         char32_t c;
         const char* from;
-    } chars[] = {{U'ä', ""}, {U'€', ""}, {U'…', ""}, {0x2699 /*⚙*/, ""}, {0xFE0F, ""},
+    } chars[] = {{U'ä', ""}, {U'€', ""}, {U'…', ""}, {0x2699 /*⚙*/, ""},
                  {0x1F5C0 /*🗀*/, "ui-symbols"}, {0x1F4CC /*📌*/, "ui-symbols"}, {0x1F43E /*🐾*/, "ui-symbols"},
                  {0x23F7 /*⏷*/, "ui-symbols"}, {0x1F50D /*🔍*/, "ui-symbols"}, {0x2728 /*✨*/, "ui-symbols"},
                  {0xFF0B /*＋*/, "default-fallback"}, {0x4E2D /*中*/, "default-fallback"},
@@ -182,6 +183,7 @@ TEST(FontSet, FallbacksAreMergedIntoEveryFamilyInOrder) {
             for (const Char& c : chars)
                 EXPECT_EQ(source_of(font, size, c.c), *c.from ? c.from : first)
                     << font_family_name(family) << " " << size << " U+" << std::hex << static_cast<unsigned>(c.c);
+        EXPECT_NE(source_of(font, 15, 0xFE0F), "");  // emoji variation selectors draw nothing, not "?"
     }
     EXPECT_EQ(ImGui::GetIO().FontDefault, context_font(FontFamily::Proportional, 15.0f));
 }
