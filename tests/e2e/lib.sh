@@ -17,17 +17,30 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A private display. Its number is drawn at random from a high range rather
+# than found by -displayfd, which starts at :0 and, on a machine whose /tmp is
+# shared with other containers, can take over (and unlink) another one's display.
 start_xvfb() {
-  exec 5> >(cat > "$e2e_tmp/display")
-  Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >"$e2e_tmp/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [ -s "$e2e_tmp/display" ] && break
-    sleep 0.05
+  local n
+  for _ in $(seq 1 20); do
+    n=$(( 1000 + RANDOM % 50000 ))
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$e2e_tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+      [ -S "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+      export DISPLAY=":$n"
+      export LIBGL_ALWAYS_SOFTWARE=1
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
   done
-  [ -s "$e2e_tmp/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(tr -d '\n' < "$e2e_tmp/display")"
-  export LIBGL_ALWAYS_SOFTWARE=1
+  fail "Xvfb did not start"
 }
 
 # wait_for_window REGEX [SECONDS]: prints the window id.

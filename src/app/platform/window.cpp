@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "app/input_feed.hpp"
+#include "app/platform/x11_key_text.hpp"
 
 namespace qv {
 
@@ -51,6 +52,8 @@ std::string last_glfw_error(const char* fallback) {
 struct WindowState {
     GLFWwindow* window = nullptr;
     InputFeed input;
+    std::unique_ptr<KeyTextReader> key_text;  // main thread
+    bool drop_chars = false;                  // GLFW's text of the press being reported is replaced
 
     // Shared between the two threads, under `mutex`.
     std::mutex mutex;
@@ -174,16 +177,25 @@ bool is_modifier_key(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW
 // are the X server's state when it happened (before the key itself).
 void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
     WindowState& st = *state_of(w);
+    // The text of a key whose mapping just changed comes from the key text
+    // reader; GLFW's characters for this press follow this call and are dropped.
+    std::optional<std::u32string> text;
+    if (action != GLFW_RELEASE && st.key_text) text = st.key_text->text_of_next_press(static_cast<unsigned>(scancode));
+    st.drop_chars = text.has_value();
     if (action != GLFW_REPEAT && key != GLFW_KEY_UNKNOWN) {
         if (!is_modifier_key(key)) st.input.modifiers(mods_of(mods));
         st.input.key(imgui_key(layout_key(key, scancode)), action == GLFW_PRESS);
     }
+    if (text && !(mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)))
+        for (char32_t c : *text) st.input.character(c);
     // A held key repeats on Dear ImGui's clock; its repeat events only wake the frames.
     st.wake_ui();
 }
 void on_char(GLFWwindow* w, unsigned int c) {
-    state_of(w)->input.character(static_cast<char32_t>(c));
-    state_of(w)->wake_ui();
+    WindowState& st = *state_of(w);
+    if (st.drop_chars) return;
+    st.input.character(static_cast<char32_t>(c));
+    st.wake_ui();
 }
 void on_mouse_button(GLFWwindow* w, int button, int action, int mods) {
     WindowState& st = *state_of(w);
@@ -485,6 +497,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwSetWindowRefreshCallback(window, on_refresh);
     glfwSetWindowCloseCallback(window, on_close);
 
+    st.key_text = KeyTextReader::start(glfwGetX11Window(window));
     glfwShowWindow(window);
     if (options.fullscreen) set_fullscreen(st, true);
     on_size(window, 0, 0);
@@ -505,6 +518,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     }
     ui.join();
 
+    st.key_text.reset();
     glfwDestroyWindow(window);
     glfwTerminate();
     return std::nullopt;
