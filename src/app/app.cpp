@@ -34,6 +34,21 @@ std::optional<std::string> env_text(const char* name) {
     return std::string(v);
 }
 
+// Dear ImGui shows a window or menu that has just opened a frame or two
+// later (the first frame measures it): while one does, frames follow at once,
+// however short the click that opened it.
+bool interface_settling() {
+    const ImGuiContext& g = *GImGui;
+    auto settling = [](const ImGuiWindow* w) {
+        return w->Appearing || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0;
+    };
+    for (const ImGuiPopupData& p : g.OpenPopupStack)
+        if (!p.Window || settling(p.Window)) return true;
+    for (const ImGuiWindow* w : g.Windows)
+        if (w->Active && settling(w)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
@@ -250,7 +265,8 @@ void App::update(FrameIO& io) {
             io.request_repaint(0.3f);
         }
     }
-    // 14. The queued commands.
+    // 14. The queued commands; what they change shows in the next frame, at once.
+    if (!actions.empty()) io.request_repaint(0.0f);
     process_actions();
     // 15. Window title.
     if (vault) {
@@ -262,6 +278,7 @@ void App::update(FrameIO& io) {
     }
     // 16. Screenshot mode.
     if (screenshot) screenshot_step(*screenshot, io);
+    if (interface_settling()) io.request_repaint(0.0f);
 }
 
 namespace {

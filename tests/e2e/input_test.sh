@@ -44,8 +44,8 @@ for i in $(seq -w 1 30); do
   case "$line" in *"q$i"*) ;; *) misplaced=$((misplaced + 1)) ;; esac
 done
 echo "ctrl+End: $misplaced of 30 misplaced"
-[ "$misplaced" = 0 ] || fail "Strg+End misplaced $misplaced of 30 times: $(cat "$vault/Notizen/Tippen.md")"
-[ "$line" = "$(for i in $(seq -w 1 30); do printf 'q%s' "$i"; done)" ] || fail "markers out of order: $line"
+[ "$misplaced" = 0 ] || miss "Strg+End misplaced $misplaced of 30 times: $(cat "$vault/Notizen/Tippen.md")"
+[ "$line" = "$(for i in $(seq -w 1 30); do printf 'q%s' "$i"; done)" ] || miss "markers out of order: $line"
 
 # Umschalt+Left selects the last character, which the next one replaces:
 # 15 chords in one go, then 5 with Umschalt held around a separate key press.
@@ -66,7 +66,7 @@ for i in $(seq -w 1 20); do
   case "$line" in *"s${i}aX"*) ;; *) lost=$((lost + 1)) ;; esac
 done
 echo "shift+Left: $lost of 20 lost"
-[ "$lost" = 0 ] || fail "Umschalt lost $lost of 20 times: $line"
+[ "$lost" = 0 ] || miss "Umschalt lost $lost of 20 times: $line"
 
 # 40 words whose ü and ß the US layout lacks: xdotool maps each to a spare key
 # code just before its key press and unmaps it right after.
@@ -75,10 +75,10 @@ line=$(saved)
 words=$(grep -o 'Grüße' <<< "$line" | wc -l || true)
 damaged=$(( 40 - words ))
 echo "keymap changes: $words of 40 words intact"
-[ "$damaged" = 0 ] || fail "$damaged of 40 words damaged: $line"
-[[ "$line" == *"$(for _ in $(seq 1 40); do printf ' Grüße'; done) " ]] || fail "words out of order: $line"
+[ "$damaged" = 0 ] || miss "$damaged of 40 words damaged: $line"
+[[ "$line" == *"$(for _ in $(seq 1 40); do printf ' Grüße'; done) " ]] || miss "words out of order: $line"
 
-[ "$misplaced_into_paragraph" = 0 ] || fail "the paragraph changed: $(cat "$vault/Notizen/Tippen.md")"
+[ "$misplaced_into_paragraph" = 0 ] || miss "the paragraph changed: $(cat "$vault/Notizen/Tippen.md")"
 close_window "$id"
 wait_exit 0
 echo "1 passed, 0 failed"

@@ -16,6 +16,9 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A measured count that is not what it must be; with QV_E2E_REPORT_ONLY set
+# (measuring an older build) the test reports it and goes on.
+miss() { if [ -n "${QV_E2E_REPORT_ONLY:-}" ]; then echo "(short: $*)"; else fail "$*"; fi; }
 
 # A private display. Its number is drawn at random from a high range rather
 # than found by -displayfd, which starts at :0 and, on a machine whose /tmp is
