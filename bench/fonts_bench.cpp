@@ -2,6 +2,9 @@
 // opening the files), and the frame that first draws a new size, which renders
 // its glyphs during the frame.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <imgui.h>
 
 #include "app/fonts.hpp"
@@ -19,9 +22,11 @@ struct Context {
     ~Context() { ImGui::DestroyContext(ctx); }
     void frame(float size) {
         ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1440, 900));
         ImGui::Begin("w");
         ImGui::GetWindowDrawList()->AddText(qv::context_font(qv::FontFamily::Proportional, size), size,
-                                            ImVec2(0, 0), IM_COL32_WHITE,
+                                            ImGui::GetCursorScreenPos(), IM_COL32_WHITE,
                                             "Eisbären leben auf dem Meereis und verbinden enorme Stärke mit "
                                             "großer Ausdauer; 0123456789 ÄÖÜäöüß „Zitat“ – 🗀 📌 ✨ 中文 日本語");
         ImGui::End();
@@ -52,18 +57,24 @@ void BM_SetupAndFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// An editor font size not drawn before (the settings' size slider): its glyphs
+// are rendered within the frame; the slowest of these frames is the figure.
 void BM_FrameWithANewSize(benchmark::State& state) {
     Context c;
     qv::setup_fonts();
     c.frame(15.0f);
-    float size = 40.0f;
+    float size = 17.0f;
+    double slowest = 0.0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         c.frame(size);
-        size += 1.0f;
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        size += 3.0f;
     }
+    state.counters["slowest_ms"] = slowest;
     report_atlas(state);
 }
-BENCHMARK(BM_FrameWithANewSize)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FrameWithANewSize)->Unit(benchmark::kMillisecond)->Iterations(25);
 
 void BM_FrameWithKnownSizes(benchmark::State& state) {
     Context c;

@@ -62,6 +62,7 @@ struct WindowState {
     bool wake = false;
     bool close_requested = false;  // by the window manager
     bool ui_finished = false;
+    bool window_ready = false, window_failed = false;
     std::vector<std::string> dropped;
     int width = 0, height = 0, fb_width = 0, fb_height = 0;
     std::optional<std::string> title;
@@ -363,10 +364,10 @@ RgbaImage read_back_buffer(int width, int height) {
 }
 
 // The UI thread: every frame from the creation of the application to its exit hook.
+// The UI thread: the application is made while the main thread still creates
+// the window (GL start-up takes a while), then every frame runs here until the
+// exit hook. Returns at once, without a frame, when there is no window.
 void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandler>()>& create) {
-    glfwMakeContextCurrent(st.window);
-    glfwSwapInterval(1);
-
     ImGuiContext* ctx = ImGui::CreateContext();
     ImGui::SetCurrentContext(ctx);
     ImGuiIO& io = ImGui::GetIO();
@@ -377,9 +378,21 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
     pio.Platform_GetClipboardTextFn = get_clipboard;
     pio.Platform_SetClipboardTextFn = set_clipboard;
     pio.Platform_ClipboardUserData = &st;
-    ImGui_ImplOpenGL3_Init("#version 330");
 
     std::unique_ptr<FrameHandler> app = create();
+    {
+        std::unique_lock lock(st.mutex);
+        st.ui_wake.wait(lock, [&] { return st.window_ready || st.window_failed; });
+        if (st.window_failed) {
+            lock.unlock();
+            app.reset();
+            ImGui::DestroyContext(ctx);
+            return;
+        }
+    }
+    glfwMakeContextCurrent(st.window);
+    glfwSwapInterval(1);
+    ImGui_ImplOpenGL3_Init("#version 330");
 
     using Clock = std::chrono::steady_clock;
     double last_time = glfwGetTime();
@@ -456,8 +469,27 @@ unsigned long own_clipboard_window() { return g_clipboard_owner; }
 
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create) {
+    WindowState st;
+    std::thread ui([&] {
+        run_frames(st, create);
+        {
+            std::lock_guard lock(st.mutex);
+            st.ui_finished = true;
+        }
+        glfwPostEmptyEvent();
+    });
+    auto fail = [&](std::string err) {
+        {
+            std::lock_guard lock(st.mutex);
+            st.window_failed = true;
+        }
+        st.ui_wake.notify_one();
+        ui.join();
+        return err;
+    };
+
     glfwSetErrorCallback(on_glfw_error);
-    if (!glfwInit()) return last_glfw_error("GLFW could not start");
+    if (!glfwInit()) return fail(last_glfw_error("GLFW could not start"));
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -469,11 +501,10 @@ std::optional<std::string> run_window(const WindowOptions& options,
     }
     GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     if (!window) {
-        std::string err = last_glfw_error("the window could not be created");
+        std::string err = fail(last_glfw_error("the window could not be created"));
         glfwTerminate();
         return err;
     }
-    WindowState st;
     st.window = window;
     glfwSetWindowUserPointer(window, &st);
     glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
@@ -501,15 +532,11 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwShowWindow(window);
     if (options.fullscreen) set_fullscreen(st, true);
     on_size(window, 0, 0);
-
-    std::thread ui([&] {
-        run_frames(st, create);
-        {
-            std::lock_guard lock(st.mutex);
-            st.ui_finished = true;
-        }
-        glfwPostEmptyEvent();
-    });
+    {
+        std::lock_guard lock(st.mutex);
+        st.window_ready = true;
+    }
+    st.ui_wake.notify_one();
     while (true) {
         glfwWaitEvents();
         serve_requests(st);
