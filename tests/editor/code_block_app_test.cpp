@@ -35,6 +35,7 @@ void type_into(AppFixture& f, ImGuiID id, std::size_t caret, const std::u32strin
 
 struct MermaidFixture : AppFixture {
     FakeTextureLog log;
+    ~MermaidFixture() { app.reset(); }  // the App's textures go before the log
     App& start_clean(const std::string& note) {
         write_note("a.md", note);
         App& a = start();
