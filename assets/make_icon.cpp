@@ -1,9 +1,11 @@
-// Draws the window icon (512 × 512 RGBA): a blue rounded square with two light
-// concentric rings, a pale cloud and a white pencil. Each pixel averages 4 × 4
-// samples for smooth edges. Usage: make_icon OUTPUT.png
+// Draws the window icon: a blue rounded square with two light concentric rings,
+// a pale cloud and a white pencil, drawn on a 512-unit square. Each pixel
+// averages samples spaced a quarter unit or closer for smooth edges.
+// Usage: make_icon OUTPUT.png [SIZE]   (SIZE from 16 to 1024, default 512)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "store/fs.hpp"
@@ -104,26 +106,34 @@ std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std:
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "icon.png";
-    qv::RgbaImage img{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
+    const int size = argc > 2 ? std::atoi(argv[2]) : kSize;
+    if (size < 16 || size > 1024) {
+        std::fprintf(stderr, "make_icon: SIZE must lie between 16 and 1024\n");
+        return 1;
+    }
+    const float unit = static_cast<float>(kSize) / size;  // artwork units per pixel
+    const int sub = std::max(kSub, static_cast<int>(std::ceil(kSub * unit)));
+    const auto n = static_cast<std::uint32_t>(size);
+    qv::RgbaImage img{n, n, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             float r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < kSub; ++sy) {
-                for (int sx = 0; sx < kSub; ++sx) {
-                    const Rgba c = sample(x + (sx + 0.5f) / kSub, y + (sy + 0.5f) / kSub);
+            for (int sy = 0; sy < sub; ++sy) {
+                for (int sx = 0; sx < sub; ++sx) {
+                    const Rgba c = sample((x + (sx + 0.5f) / sub) * unit, (y + (sy + 0.5f) / sub) * unit);
                     r += c.r * c.a;
                     g += c.g * c.a;
                     b += c.b * c.a;
                     a += c.a;
                 }
             }
-            std::uint8_t* px = &img.pixels[(static_cast<std::size_t>(y) * kSize + x) * 4];
+            std::uint8_t* px = &img.pixels[(static_cast<std::size_t>(y) * size + x) * 4];
             if (a > 0) {
                 px[0] = to_byte(r / a);
                 px[1] = to_byte(g / a);
                 px[2] = to_byte(b / a);
             }
-            px[3] = to_byte(a / (kSub * kSub) * 255);
+            px[3] = to_byte(a / static_cast<float>(sub * sub) * 255);
         }
     }
     auto png = qv::encode_png_rgba(img);

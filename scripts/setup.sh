@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the app and the tests need, and fetches
-# Dear ImGui from Debian's source package into third_party/ (git-ignored).
+# Installs the Debian packages the build, the app and the tests need (epubcheck
+# brings a Java runtime for the book checks), and fetches Dear ImGui from
+# Debian's source package into third_party/ (git-ignored).
 # Usage: setup.sh [--bench]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +13,9 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libzip-dev libgraphviz-dev
   librsvg2-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libglib2.0-dev
   xvfb xauth xdotool x11-utils libgl1-mesa-dri libxml2-utils libxml2-dev file python3
+  libwebp-dev epubcheck tidy
+  desktop-file-utils appstream
+  git e2fsprogs
   fonts-dejavu-core fonts-dejavu-extra fonts-symbola fonts-droid-fallback fonts-liberation2
 )
 # With --bench also what the benchmark scripts compare against (ghostwriter as the

@@ -1,11 +1,12 @@
 // Diagram renders at display scale 2, as the editor does them on the UI
-// thread: the sample vault's diagrams, one diagram of each further type and
-// a 100-node flowchart.
+// thread: the sample vault's diagrams, one diagram of each further type, a
+// 100-node flowchart and every example of the syntax pages of the newer kinds.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "editor/mermaid/mermaid.hpp"
+#include "reference_pages.hpp"
 #include "samples.hpp"
 
 namespace {
@@ -40,6 +41,22 @@ std::string big_flowchart() {
     return s;
 }
 
+// One benchmark per example, named after its page and line ("timeline:49"); none when the
+// reference folder is not there.
+const bool registered_examples = [] {
+    const auto dir = qv::reference::folder();
+    if (dir.empty()) return false;
+    for (const char* page : {"userJourney.md", "mindmap.md", "timeline.md", "quadrantChart.md", "xyChart.md",
+                             "requirementDiagram.md", "gitgraph.md", "c4.md"}) {
+        const std::string stem = std::string(page).substr(0, std::string(page).size() - 3);
+        for (const auto& ex : qv::reference::examples(dir, page))
+            benchmark::RegisterBenchmark((stem + ":" + std::to_string(ex.line)).c_str(),
+                                         [source = ex.source](benchmark::State& st) { render(st, source); })
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
 }  // namespace
 
 BENCHMARK_CAPTURE(render, A_koffein, qv::samples::koffein)->Unit(benchmark::kMillisecond);
@@ -53,3 +70,7 @@ BENCHMARK_CAPTURE(render, state_choice, gallery("state_choice"))->Unit(benchmark
 BENCHMARK_CAPTURE(render, class, gallery("class"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, er, gallery("er"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, gantt, gallery("gantt"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, xychart, gallery("xychart"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, requirement, gallery("requirement"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, gitgraph, gallery("gitgraph"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, c4, gallery("c4"))->Unit(benchmark::kMillisecond);

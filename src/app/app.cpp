@@ -11,6 +11,7 @@
 #include "app/dialog_windows.hpp"
 #include "app/fonts.hpp"
 #include "editor/font_provider.hpp"
+#include "app/recovery.hpp"
 #include "app/shortcuts.hpp"
 #include "app/welcome.hpp"
 #include "editor/font_provider.hpp"
@@ -21,6 +22,7 @@
 #include "panels/lists.hpp"
 #include "panels/note_list.hpp"
 #include "panels/sidebar.hpp"
+#include "store/outside_change.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -99,6 +101,9 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
     }
     a.last_rescan = now;
     a.interactive = !startup.screenshot_path.has_value();
+    // Notes that could not be written when the last run was told to end.
+    if (a.interactive)
+        if (auto recovered = take_recovery_notice()) a.set_status(*recovered);
     a.fullscreen = startup.fullscreen;
     // 9. The first note of the list.
     a.select_first_visible();
@@ -169,21 +174,47 @@ void App::run_timers(FrameIO& io) {
     if (!vault) return;
     std::vector<std::filesystem::path> due;
     bool pending = false;
-    for (Note& n : vault->notes) {
+    // A save that fails is retried in later frames; the open note shows why in
+    // the editor, another note tells it by toast once per new error.
+    const auto autosave = [this](std::size_t i) {
+        Note& n = vault->notes[i];
+        const std::string before = n.pending ? n.pending->save_error : std::string();
+        SaveReport report;
+        const Status saved = save_and_report(*this, i, &report);
+        const bool open = editor.open_note_path && same_path(*editor.open_note_path, n.path);
+        if (!saved && !open && !report.file_gone && saved.error() != before)
+            set_status("„" + n.title() + "“ nicht gespeichert: " + saved.error());
+    };
+    const auto save_due = [&](std::size_t i) {
+        Note& n = vault->notes[i];
         if (n.dirty && !n.last_edit) {
-            (void)n.save();
+            autosave(i);
         } else if (n.dirty && seconds_between(*n.last_edit, now) > 1.0f) {
             const auto stamp = n.last_edit;
-            (void)n.save();  // a failure keeps the note dirty: later frames try again
+            autosave(i);
             n.last_edit = stamp;
-        } else if (!n.dirty && n.last_edit && seconds_between(*n.last_edit, now) > 5.0f) {
+        }
+    };
+    for (std::size_t i = 0; i < vault->notes.size(); ++i) {
+        Note& n = vault->notes[i];
+        if (n.dirty && !n.pending) keep_merge_base(n);
+        if (n.dirty) {
+            save_due(i);
+        } else if (n.last_edit && seconds_between(*n.last_edit, now) > 5.0f) {
             n.last_edit.reset();
             due.push_back(n.path);
         }
     }
+    // A file found gone: the scan tells whether it was moved, and the notes
+    // are written where they belong now.
+    if (rescan_now) {
+        settle_outside_moves(*this);
+        for (std::size_t i = 0; i < vault->notes.size(); ++i) save_due(i);
+    }
     // Renaming may reorder nothing but changes paths: look each note up again.
     for (const auto& p : due)
         if (auto i = note_index(p)) save_note(*i);
+    settle_outside_moves(*this);
 
     for (const Note& n : vault->notes)
         if (n.last_edit) pending = true;
@@ -201,11 +232,16 @@ void App::update(FrameIO& io) {
     }
     // 2.-3. Autosave and rename timers.
     run_timers(io);
+    // Ending: with notes that cannot be written, closing the window asks first,
+    // and a signal to end puts them in the recovery folder.
+    if (io.end_requested) end_on_request(*this, io);
+    else if (io.close_requested) request_close(*this, io);
     // 4. Rescan.
     if (whole_seconds_between(last_rescan, now) >= 4) {
         last_rescan = now;
         if (vault) vault->rescan();
         note_facts_may_have_changed(*this);
+        settle_outside_moves(*this);
         if (editor.open_note_path && !note_index(*editor.open_note_path)) {
             editor.open_note_path.reset();
             select_first_visible();
@@ -215,7 +251,9 @@ void App::update(FrameIO& io) {
     io.request_repaint(4.0f);
     const FullscreenKeys fs_keys = read_fullscreen_keys();
     const bool dialog_open =
-        settings_open || export_dialog || tag_rename_dialog || new_folder_dialog || folder_move_dialog;
+        settings_open || export_dialog || export_job || tag_rename_dialog || new_folder_dialog || folder_move_dialog ||
+        unsaved_dialog;
+    if (export_job) io.request_repaint(0.1f);  // the progress bar moves on
     // 6. Strg+E: the clean view.
     if (vault && clean_view_key()) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
@@ -254,6 +292,7 @@ void App::update(FrameIO& io) {
     }
     // 11. Dialog windows.
     dialog_windows(*this);
+    unsaved_notes_window(*this, io);
     // 12. The label of a dragged item.
     drag_label();
     // 13. Toast.
@@ -404,9 +443,10 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
         if (stem.empty()) stem = "Import";
         auto bytes = read_file(p);
         if (!bytes) continue;
-        if (!qv::create_directories(folder)) continue;
-        const std::filesystem::path target = unique_note_path(folder, stem, "md");
-        if (!write_file_safe(target, *bytes)) continue;
+        if (!vault->is_listed_folder(sanitize_relative_path(folder_text))) continue;
+        if (!qv::create_directories(folder, vault->root)) continue;
+        const Result<std::filesystem::path> target = unique_note_path(folder, stem, "md");
+        if (!target || !write_file_safe(*target, *bytes, vault->root)) continue;
         vault->rescan_full();  // the new file must be in the list now
         note_facts_may_have_changed(*this);
         set_status("Importiert: " + stem);
@@ -415,9 +455,8 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
 
 void App::save_note(std::size_t index) {
     if (!vault || index >= vault->notes.size()) return;
-    Note& n = vault->notes[index];
-    if (n.dirty) {
-        const Status saved = n.save();
+    if (vault->notes[index].dirty) {
+        const Status saved = save_and_report(*this, index);
         if (!saved) {
             set_status("Speichern fehlgeschlagen: " + saved.error());
             return;
@@ -472,19 +511,15 @@ void App::replace_note_path(const std::filesystem::path& old_path, const std::fi
 }
 
 void App::open_vault(const std::filesystem::path& folder) {
-    if (vault && editor.open_note_path)
-        if (auto i = note_index(*editor.open_note_path)) save_note(*i);
     // The old vault is dropped only once every edit is on disk: a note that
     // cannot be written keeps the old vault open, with its edits.
-    if (vault) {
-        for (Note& n : vault->notes) {
-            if (!n.dirty) continue;
-            const Status saved = n.save();
-            if (!saved) {
-                set_status("Speichern fehlgeschlagen: " + saved.error());
-                return;
-            }
+    if (vault && !save_all_notes(*this)) {
+        for (std::size_t i : notes_at_risk(*this)) {
+            const Note& n = vault->notes[i];
+            set_status("Speichern fehlgeschlagen: " + (n.pending ? n.pending->save_error : std::string()));
+            break;
         }
+        return;
     }
     auto opened = Vault::open(folder);
     if (!opened) {
@@ -511,11 +546,13 @@ void App::open_vault(const std::filesystem::path& folder) {
 }
 
 void App::on_exit() {
-    if (!vault) return;
-    if (editor.open_note_path)
-        if (auto i = note_index(*editor.open_note_path)) save_note(*i);
-    for (Note& n : vault->notes)
-        if (n.dirty) (void)n.save();
+    if (!vault || exit_settled) return;
+    // Reached without a close request (the window went away by other means):
+    // what cannot be written still goes to the recovery folder.
+    if (save_all_notes(*this)) return;
+    std::vector<const Note*> left;
+    for (std::size_t i : notes_at_risk(*this)) left.push_back(&vault->notes[i]);
+    (void)write_recovery_copies(left);
 }
 
 }  // namespace qv

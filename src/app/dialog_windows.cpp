@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "export/collect.hpp"
 #include "export/epub.hpp"
+#include "export/export_job.hpp"
 #include "export/html_export.hpp"
 #include "panels/export_dialog.hpp"
 #include "panels/list_index.hpp"
@@ -19,10 +20,7 @@
 
 namespace qv {
 
-namespace {
-
-// Fixed at the centre of the screen, sized to its body.
-bool begin_dialog_window(const char* title, bool* close_button, float min_width = 0.0f) {
+bool begin_dialog_window(const char* title, bool* close_button, float min_width) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
@@ -32,6 +30,8 @@ bool begin_dialog_window(const char* title, bool* close_button, float min_width 
                                        ImGuiWindowFlags_NoSavedSettings;
     return ImGui::Begin(title, close_button, flags);
 }
+
+namespace {
 
 std::string path_text(const std::filesystem::path& p) { return to_valid_utf8(p.string()); }
 
@@ -99,7 +99,32 @@ void settings_window(App& app) {
     app.settings_open = open;
 }
 
+// The running export's window; when the job is done its outcome goes to the
+// toast and the job is dropped.
+void export_job_window(App& app) {
+    ExportJob& job = *app.export_job;
+    if (auto result = job.result()) {
+        if (result->ok())
+            app.set_status("Exportiert: " + path_text(job.target()));
+        else if (job.cancel_requested())
+            app.set_status(std::string(kExportCancelled));
+        else
+            app.set_status("Export fehlgeschlagen: " + result->error());
+        app.export_job.reset();
+        return;
+    }
+    bool cancel = false;
+    if (begin_dialog_window("Exportieren", nullptr))
+        export_progress(job.notes_done(), job.notes_total(), job.cancel_requested(), cancel);
+    ImGui::End();
+    if (cancel) job.cancel();
+}
+
 void export_window(App& app) {
+    if (app.export_job) {
+        export_job_window(app);
+        return;
+    }
     if (!app.export_dialog) return;
     ExportDialog d = std::move(*app.export_dialog);
     app.export_dialog.reset();
@@ -132,15 +157,18 @@ void finish_folder_move(App& app, const std::string& old_text, const std::string
     if (!app.vault) return;
     Vault& vault = *app.vault;
     if (app.editor.open_note_path)
-        if (auto i = app.note_index(*app.editor.open_note_path)) (void)vault.notes[*i].save();
+        if (auto i = app.note_index(*app.editor.open_note_path))
+            if (vault.notes[*i].dirty) (void)save_and_report(app, *i);
     const std::filesystem::path old_folder = vault.root / sanitize_relative_path(old_text);
     const std::filesystem::path new_folder = vault.root / sanitize_relative_path(new_text);
-    const Status moved = vault.move_folder(old_text, new_text);
+    const Result<NoteChanges> moved = vault.move_folder(old_text, new_text);
     note_facts_may_have_changed(app);
     if (!moved) {
         app.set_status("Fehler: " + moved.error());
         return;
     }
+    if (!moved->failed.empty())
+        app.set_status("Ordner verschoben: " + new_text + " (" + note_changes_text(*moved, vault.root) + ")");
     const auto moved_path = [&](const std::optional<std::filesystem::path>& p) -> std::optional<std::filesystem::path> {
         if (!p) return std::nullopt;
         auto rest = relative_within(*p, old_folder);
@@ -165,6 +193,7 @@ void after_settings_change(Vault& vault) {
 }
 
 void run_export(App& app, const ExportDialog& d, const std::vector<std::size_t>& visible) {
+    if (app.export_job) return;  // one export at a time
     std::vector<std::size_t> chosen;
     if (d.scope == ExportScope::List) {
         chosen = visible;
@@ -172,23 +201,26 @@ void run_export(App& app, const ExportDialog& d, const std::vector<std::size_t>&
     } else if (app.editor.open_note_path) {
         if (auto i = app.note_index(*app.editor.open_note_path)) chosen.push_back(*i);
     }
-    const std::vector<ExportNote> records = app.vault ? collect_export_notes(*app.vault, chosen) : std::vector<ExportNote>{};
-    const bool html = d.format == ExportFormat::Html;
-    const std::string ext = html ? "html" : "epub";
+    // Copies, taken here: the export's thread never looks at the App.
+    ExportTask task;
+    task.epub = d.format == ExportFormat::Epub;
+    task.meta = EpubMeta{d.title, d.author, d.language};
+    task.notes = app.vault ? collect_export_notes(*app.vault, chosen) : std::vector<ExportNote>{};
+    if (task.notes.empty()) {
+        app.set_status(std::string(kNoNotesToExport));
+        return;
+    }
+    const std::string ext = task.epub ? "epub" : "html";
     const std::string proposed = file_stem_for_title(d.title) + "." + ext;
     if (!app.platform.save_file) return;
     const auto target = app.platform.save_file("Exportieren nach…", proposed, FileFilter{ext, {ext}});
     if (!target) return;
-    const Status written =
-        html ? write_html_export(*target, d.title, records) : write_epub(*target, EpubMeta{d.title, d.author, d.language}, records);
-    if (written)
-        app.set_status("Exportiert: " + path_text(*target));
-    else
-        app.set_status("Export fehlgeschlagen: " + written.error());
-    if (!html && app.vault && d.author != app.vault->settings.epub_author) {
+    task.target = *target;
+    if (task.epub && app.vault && d.author != app.vault->settings.epub_author) {
         app.vault->settings.epub_author = d.author;
         (void)app.vault->save_settings();
     }
+    app.export_job = std::make_unique<ExportJob>(std::move(task));
 }
 
 }  // namespace qv

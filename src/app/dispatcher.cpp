@@ -49,7 +49,12 @@ void new_note(App& app) {
     if (app.selection.kind == K::Folder) folder = app.selection.text;
     std::vector<std::string> tags;
     if (app.selection.kind == K::Tag) tags.push_back(app.selection.text);
-    const std::filesystem::path path = app.vault->create_note(folder, tags, "# \n");
+    const Result<std::filesystem::path> created = app.vault->create_note(folder, tags, "# \n");
+    if (!created) {
+        app.set_status("Fehler: " + created.error());
+        return;
+    }
+    const std::filesystem::path path = *created;
     if (resets_on_new_note(app.selection.kind)) app.selection = ListSelection::all_notes();
     app.search_query.clear();
     app.open_note(path);
@@ -111,8 +116,8 @@ void run(App& app, const Action& a) {
                 app.tag_rename_dialog = TagRenameDialog{act.tag, act.tag};
             } else if constexpr (std::is_same_v<T, action::RemoveTagEverywhere>) {
                 if (app.vault) {
-                    const std::size_t n = app.vault->rename_tag(act.tag, "");
-                    app.set_status("#" + act.tag + " aus " + std::to_string(n) + " Notizen entfernt");
+                    const NoteChanges changes = app.vault->rename_tag(act.tag, "");
+                    app.set_status("#" + act.tag + " aus " + note_changes_text(changes, app.vault->root) + " entfernt");
                 }
                 app.load_editor_blocks();
             } else if constexpr (std::is_same_v<T, action::NewFolder>) {

@@ -46,11 +46,12 @@ bool is_open(const App& app, const std::filesystem::path& p) {
     return app.editor.open_note_path && same_path(*app.editor.open_note_path, p);
 }
 
-void set_flag(Note& note, std::string_view key) {
+void set_flag(App& app, std::size_t index, std::string_view key) {
+    Note& note = app.vault->notes[index];
     frontmatter_set_bool(note.frontmatter, key, true);
     // Should the write fail, the autosave tries again.
     note.dirty = true;
-    (void)note.save();
+    (void)save_and_report(app, index);
 }
 
 void drop_note(App& app, const ListSelection& target, const std::filesystem::path& path, const ListSelection& s) {
@@ -58,7 +59,7 @@ void drop_note(App& app, const ListSelection& target, const std::filesystem::pat
     const auto found = app.note_index(path);
     if (!found) return;
     const std::size_t i = *found;
-    if (vault.notes[i].dirty) (void)vault.notes[i].save();
+    if (vault.notes[i].dirty) (void)save_and_report(app, i);
     const std::filesystem::path p = vault.notes[i].path;
     const std::string* selected_tag = s.kind == K::Tag ? &s.text : nullptr;
 
@@ -89,10 +90,10 @@ void drop_note(App& app, const ListSelection& target, const std::filesystem::pat
         case K::Today:
             break;
         case K::Pinned:
-            set_flag(vault.notes[i], "pinned");
+            set_flag(app, i, "pinned");
             break;
         case K::Archive:
-            set_flag(vault.notes[i], "archived");
+            set_flag(app, i, "archived");
             out.toast = "Archiviert";
             break;
         case K::Trash: {
@@ -128,9 +129,9 @@ void drop_tag(App& app, const ListSelection& target, const std::string& tag, con
     }
     // An empty name would remove the tag from every note instead of moving it.
     if (to == tag || to.empty() || leaf_of(tag).empty()) return;
-    const std::size_t n = app.vault->rename_tag(tag, to);
+    const NoteChanges changes = app.vault->rename_tag(tag, to);
     DropOutcome out;
-    out.toast = "#" + tag + " → #" + to + " (" + std::to_string(n) + " Notizen)";
+    out.toast = "#" + tag + " → #" + to + " (" + note_changes_text(changes, app.vault->root) + ")";
     // The list shown follows the tag, also when it showed one of its sub-tags.
     if (s.kind == K::Tag && at_or_below(s.text, tag)) out.selection = ListSelection::tag(rebased(s.text, tag, to));
     apply(app, std::move(out));
@@ -151,12 +152,14 @@ void drop_folder(App& app, const ListSelection& target, const std::string& folde
     const std::filesystem::path old_abs = vault.root / sanitize_relative_path(folder);
     const std::filesystem::path new_abs = vault.root / sanitize_relative_path(to);
     DropOutcome out;
-    if (Status moved = vault.move_folder(folder, to); !moved) {
+    const Result<NoteChanges> moved = vault.move_folder(folder, to);
+    if (!moved) {
         out.toast = "Fehler: " + moved.error();
         apply(app, std::move(out));
         return;
     }
     out.toast = "Ordner verschoben: " + to;
+    if (!moved->failed.empty()) *out.toast += " (" + note_changes_text(*moved, vault.root) + ")";
     if (app.editor.open_note_path) {
         if (auto rest = relative_within(*app.editor.open_note_path, old_abs))
             out.repoint = std::make_pair(*app.editor.open_note_path, new_abs / *rest);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv {
 
@@ -74,6 +75,8 @@ const FrameIO& Headless::frame(FrameHandler& app) {
     f.now = now_;
     input_.feed_frame();
     f.dropped_files.swap(drops);
+    f.close_requested = std::exchange(close_request, false);
+    f.end_requested = std::exchange(end_request, false);
     ImGui::NewFrame();
     app.update(f);
     ImGui::Render();

@@ -33,7 +33,7 @@ RgbaImage unpremultiply(const RgbaImage& image) {
 Status write_image_file(const std::filesystem::path& path, const RgbaImage& image) {
     auto bytes = encode_image_for_extension(image, path.extension().string());
     if (!bytes) return Error{bytes.error()};
-    return write_file_safe(path, *bytes);
+    return replace_file(path, *bytes);
 }
 
 void screenshot_step(ScreenshotState& state, FrameIO& io) {

@@ -309,8 +309,12 @@ void carry_out(App& app, TableWork& work, const ChipRequests& req) {
     if (req.cancel) ed.tag_edit.reset();
     if (req.commit) {
         ed.tag_edit.reset();
-        commit_tag_edit(work.tags, req.commit->first, req.commit->second);
-        work.tags_changed = true;
+        if (has_control_char(req.commit->second)) {
+            app.set_status(std::string(kTagWithControlChar));
+        } else {
+            commit_tag_edit(work.tags, req.commit->first, req.commit->second);
+            work.tags_changed = true;
+        }
     }
     if (req.start) {
         if (auto at = still_at(work.tags, *req.start)) ed.tag_edit = TagEditState{work.tags[*at], *at, true};
@@ -349,6 +353,11 @@ void new_tag_field(App& app, TableWork& work, WrapRow& row) {
     if (!commit) return;
     const std::string committed = new_tag_commit_text(t);
     if (committed.empty()) return;
+    if (has_control_char(committed)) {
+        // Kept in the field, so that nothing typed is gone.
+        app.set_status(std::string(kTagWithControlChar));
+        return;
+    }
     ed.new_tag_text.clear();
     if (add_tag(work.tags, committed)) work.tags_changed = true;
     if (refocus) request_text_field_focus(id);

@@ -18,6 +18,7 @@ std::vector<ExportNote> collect_export_notes(const Vault& vault, const std::vect
         e.body = n.body;
         e.dir = n.path.has_parent_path() ? n.path.parent_path() : vault.root;
         e.root = vault.root;
+        e.path = n.path;
         out.push_back(std::move(e));
     }
     return out;

@@ -265,26 +265,28 @@ std::string mermaid_help_note() {
 
 Status create_sample_vault(const fs::path& target) {
     const fs::path images = target / "Bilder";
-    if (auto st = qv::create_directories(images); !st) return st;
+    if (auto st = qv::create_directories(target); !st) return st;
+    // Inside the new vault nothing is written through a symbolic link.
+    if (auto st = qv::create_directories(images, target); !st) return st;
 
     for (const auto& img : sample_images()) {
         const fs::path file = images / path_from_utf8(img.file_name);
         if (path_taken(file)) continue;
         auto png = encode_png_rgb(img.draw(img.width, img.height), img.width, img.height);
-        if (png) (void)write_file_safe(file, *png);  // a picture that cannot be written is skipped
+        if (png) (void)write_file_safe(file, *png, target);  // a picture that cannot be written is skipped
     }
 
     const TimePoint now = Clock::now();
     auto write_new = [&](const fs::path& file, std::string_view content, std::chrono::seconds age) -> Status {
         if (path_taken(file)) return ok_status();  // an existing file keeps its content and time
-        if (auto st = write_file_safe(file, content); !st) return st;
+        if (auto st = write_file_safe(file, content, target); !st) return st;
         (void)set_modified_time(file, now - age);
         return ok_status();
     };
 
     for (const auto& note : sample_notes()) {
         const fs::path folder = target / path_from_utf8(note.folder);
-        if (auto st = qv::create_directories(folder); !st) return st;
+        if (auto st = qv::create_directories(folder, target); !st) return st;
         const auto age = std::chrono::seconds(static_cast<std::chrono::seconds::rep>(note.hours_ago * 3600));
         if (auto st = write_new(folder / path_from_utf8(std::string(note.name) + ".md"), note.content, age); !st)
             return st;
@@ -299,10 +301,10 @@ Status create_sample_vault(const fs::path& target) {
     const fs::path settings_folder = target / ".quorvel";
     const fs::path settings_file = settings_folder / "settings.json";
     if (!path_taken(settings_file)) {
-        if (auto st = qv::create_directories(settings_folder); !st) return st;
+        if (auto st = qv::create_directories(settings_folder, target); !st) return st;
         VaultSettings settings = VaultSettings::defaults();
         settings.name = "Beispiel-Vault";
-        if (auto st = write_file_safe(settings_file, vault_settings_json(settings)); !st) return st;
+        if (auto st = write_file_safe(settings_file, vault_settings_json(settings), target); !st) return st;
     }
     return ok_status();
 }

@@ -64,12 +64,6 @@ std::int64_t unix_nanos(TimePoint t) {
     return duration_cast<nanoseconds>(d).count();
 }
 
-std::string three_digits(std::size_t n) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%03zu", n);
-    return buf;
-}
-
 // An archive built in memory; its bytes are written with the safe write at the end.
 class EpubArchive {
 public:
@@ -187,13 +181,9 @@ std::string package_document(const std::string& book_id, const std::string& titl
     for (std::size_t i = 0; i < chapters.size(); ++i)
         s += "<item id=\"c" + std::to_string(i + 1) + "\" href=\"text/" + chapters[i].file +
              "\" media-type=\"application/xhtml+xml\"/>\n";
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const std::string& name = images[i].name;
-        std::size_t dot = name.rfind('.');
-        std::string ext = dot == std::string::npos ? std::string("png") : name.substr(dot + 1);
-        s += "<item id=\"i" + std::to_string(i + 1) + "\" href=\"images/" + name + "\" media-type=\"" +
-             image_media_type(ext) + "\"/>\n";
-    }
+    for (std::size_t i = 0; i < images.size(); ++i)
+        s += "<item id=\"i" + std::to_string(i + 1) + "\" href=\"images/" + images[i].name + "\" media-type=\"" +
+             images[i].media_type + "\"/>\n";
     s += "</manifest>\n<spine toc=\"ncx\">\n<itemref idref=\"title\"/>\n";
     for (std::size_t i = 0; i < chapters.size(); ++i) s += "<itemref idref=\"c" + std::to_string(i + 1) + "\"/>\n";
     s += "</spine>\n</package>\n";
@@ -271,26 +261,27 @@ std::string epub_book_id(std::string_view title, std::int64_t nanos) {
     return buf;
 }
 
-Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vector<ExportNote>& notes) {
-    return write_epub(target, meta, notes, Clock::now());
+Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vector<ExportNote>& notes,
+                  ExportProgress* progress) {
+    return write_epub(target, meta, notes, Clock::now(), progress);
 }
 
 Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vector<ExportNote>& notes,
-                  TimePoint now) {
+                  TimePoint now, ExportProgress* progress) {
+    // A book without chapters has an empty table of contents, which readers reject.
+    if (notes.empty()) return Error{std::string(kNoNotesToExport)};
+    const auto cancelled = [progress] { return progress && progress->cancelled(); };
     EpubArchive zip;
     if (!zip.error().empty()) return Error{zip.error()};
 
-    std::string language(trim(meta.language));
+    // Every text that comes from the notes or the dialog is cleaned of the
+    // characters XML does not allow once; the chapter bodies come clean from
+    // the conversion.
+    std::string language = xml_clean_text(trim(meta.language));
     if (language.empty()) language = "de";
-    std::string title(trim(meta.title));
+    std::string title = xml_clean_text(trim(meta.title));
     if (title.empty()) title = "Ohne Titel";
-    const std::string author(trim(meta.author));
-
-    // Every XML document is cleaned of characters XML does not allow (titles
-    // come straight from the notes).
-    auto add_xml = [&zip](const std::string& name, const std::string& doc) {
-        return zip.add(name, xml_clean_text(doc), false);
-    };
+    const std::string author = xml_clean_text(trim(meta.author));
 
     zip.add("mimetype", "application/epub+zip", true);
     zip.add("META-INF/container.xml", std::string(kContainerXml), false);
@@ -299,41 +290,43 @@ Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vecto
     std::string title_body = "<section class=\"titlepage\" epub:type=\"titlepage\"><h1>" + html_escape(title) + "</h1>";
     if (!author.empty()) title_body += "<p>" + html_escape(author) + "</p>";
     title_body += "</section>";
-    add_xml("OEBPS/text/title.xhtml", xhtml_page(title, language, title_body));
+    zip.add("OEBPS/text/title.xhtml", xhtml_page(title, language, title_body), false);
 
+    const EpubChapterLinks links(notes);
     std::vector<EpubImage> images;
     std::vector<EpubChapter> chapters;
     for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (cancelled()) return Error{std::string(kExportCancelled)};
         const ExportNote& note = notes[i];
+        const std::string note_title = xml_clean_text(note.title);
         std::string body;
-        if (!starts_with_h1(note.body)) body = "<h1>" + html_escape(note.title) + "</h1>\n";
-        body += markdown_to_xhtml(note.body, note, images);
-        std::string file = "ch" + three_digits(i + 1) + ".xhtml";
-        add_xml("OEBPS/text/" + file, xhtml_page(note.title, language, body));
-        chapters.push_back(EpubChapter{file, note.title});
+        if (!starts_with_h1(note.body)) body = "<h1>" + html_escape(note_title) + "</h1>\n";
+        body += markdown_to_xhtml(note.body, note, images, &links);
+        std::string file = EpubChapterLinks::file_name(i);
+        zip.add("OEBPS/text/" + file, xhtml_page(note_title, language, body), false);
+        chapters.push_back(EpubChapter{file, note_title});
+        if (progress) progress->note_done(i + 1);
     }
     if (!zip.error().empty()) return Error{zip.error()};
 
-    for (const EpubImage& img : images) {
-        auto bytes = read_file(img.source);
-        if (!bytes) return Error{epub_io_error_text(bytes.error())};
-        zip.add("OEBPS/images/" + img.name, std::move(*bytes), true);
-    }
+    // The pictures were read and checked while their chapters were converted.
+    for (EpubImage& img : images) zip.add("OEBPS/images/" + img.name, std::move(img.bytes), true);
 
     std::string nav = "<nav epub:type=\"toc\" id=\"toc\"><h1>Inhalt</h1><ol>\n";
     for (const EpubChapter& ch : chapters)
         nav += "<li><a href=\"text/" + ch.file + "\">" + html_escape(ch.title) + "</a></li>\n";
     nav += "</ol></nav>";
-    add_xml("OEBPS/nav.xhtml", nav_stylesheet_fix(xhtml_page("Inhalt", language, nav)));
+    zip.add("OEBPS/nav.xhtml", nav_stylesheet_fix(xhtml_page("Inhalt", language, nav)), false);
 
     const std::string book_id = epub_book_id(title, unix_nanos(now));
-    add_xml("OEBPS/toc.ncx", ncx_document(book_id, title, chapters));
-    add_xml("OEBPS/content.opf",
-            package_document(book_id, title, author, language, utc_text(now), chapters, images));
+    zip.add("OEBPS/toc.ncx", ncx_document(book_id, title, chapters), false);
+    zip.add("OEBPS/content.opf", package_document(book_id, title, author, language, utc_text(now), chapters, images),
+            false);
 
     auto bytes = zip.finish();
     if (!bytes) return Error{bytes.error()};
-    Status written = write_file_safe(target, *bytes);
+    if (cancelled()) return Error{std::string(kExportCancelled)};
+    Status written = replace_file(target, *bytes);
     if (!written) return Error{epub_io_error_text(written.error())};
     return ok_status();
 }

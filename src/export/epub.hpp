@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/export_note.hpp"
+#include "export/export_progress.hpp"
 #include "store/fs.hpp"
 #include "store/result.hpp"
 
@@ -35,9 +36,12 @@ std::string_view epub_style_css();
 std::string epub_book_id(std::string_view title, std::int64_t unix_nanos);
 
 // Writes the book to `target`, replacing an existing file only once the whole
-// book is built: a failed export leaves no partial book and any old file as it was.
-Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vector<ExportNote>& notes);
+// book is built: a failed or cancelled export leaves no partial book and any
+// old file as it was. A book needs at least one note. `progress`, when given,
+// counts the notes done and is asked for a cancel request before each note.
 Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vector<ExportNote>& notes,
-                  TimePoint now);
+                  ExportProgress* progress = nullptr);
+Status write_epub(const fs::path& target, const EpubMeta& meta, const std::vector<ExportNote>& notes,
+                  TimePoint now, ExportProgress* progress = nullptr);
 
 }  // namespace qv

@@ -14,6 +14,8 @@ struct ExportNote {
     // The vault's root folder. Local images are embedded only from inside it;
     // with no root, no local image is embedded.
     std::filesystem::path root;
+    // The note's own file; links between the chapters of a book are found by it.
+    std::filesystem::path path;
 };
 
 // The book's metadata as typed in the export dialog (untrimmed).
@@ -25,8 +27,10 @@ struct EpubMeta {
 
 // One image file of an EPUB book.
 struct EpubImage {
-    std::filesystem::path source;  // the image file on disk
+    std::filesystem::path source;  // the image file on disk; empty for a picture written as a data: address
     std::string name;              // its name inside the book, such as img001.png
+    std::string bytes;             // what the book holds: the file's bytes, or their PNG conversion
+    std::string media_type;
 };
 
 // One written chapter, for the navigation documents.

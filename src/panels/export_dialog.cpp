@@ -34,10 +34,13 @@ void export_fields_ui(ExportDialog& d) {
     }
 }
 
-void export_buttons(bool& open, bool& export_now) {
+void export_buttons(bool can_export, bool& open, bool& export_now) {
     if (ImGui::Button("Abbrechen")) open = false;
     ImGui::SameLine();
-    if (ImGui::Button("Exportieren…")) {
+    if (!can_export) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("Keine Notizen zum Exportieren");
+    } else if (ImGui::Button("Exportieren…")) {
         open = false;
         export_now = true;
     }
@@ -65,7 +68,25 @@ void export_dialog(ExportDialog& d, bool has_open_note, const ListSelection& sel
     }
     ImGui::PopStyleVar();
     ImGui::Dummy(ImVec2(0, 6));
-    export_buttons(open, export_now);
+    const bool can_export = d.scope == ExportScope::List ? visible_count > 0 : has_open_note;
+    export_buttons(can_export, open, export_now);
+}
+
+std::string export_progress_text(std::size_t done, std::size_t total) {
+    return "Exportiere " + std::to_string(done) + " von " + std::to_string(total) + " Notizen …";
+}
+
+void export_progress(std::size_t done, std::size_t total, bool cancelling, bool& cancel) {
+    ImGui::TextUnformatted(export_progress_text(done, total).c_str());
+    const float fraction = total > 0 ? static_cast<float>(done) / static_cast<float>(total) : 0.0f;
+    const std::string overlay = std::to_string(done) + " / " + std::to_string(total);
+    ImGui::ProgressBar(fraction, ImVec2(320.0f, 0.0f), overlay.c_str());
+    ImGui::Dummy(ImVec2(0, 6));
+    if (cancelling) {
+        ImGui::TextUnformatted("Wird abgebrochen …");
+    } else if (ImGui::Button("Abbrechen")) {
+        cancel = true;
+    }
 }
 
 }  // namespace qv

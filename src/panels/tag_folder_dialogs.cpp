@@ -25,9 +25,14 @@ DialogButton dialog_choice(const char* confirm_label) {
 }  // namespace
 
 void confirm_tag_rename(App& app, const std::string& old, const std::string& new_name) {
-    const std::size_t count = app.vault ? app.vault->rename_tag(old, new_name) : 0;
+    if (has_control_char(new_name)) {
+        app.set_status(std::string(kTagWithControlChar));
+        return;
+    }
+    const NoteChanges changes = app.vault ? app.vault->rename_tag(old, new_name) : NoteChanges{};
     const std::string renamed = normalize_tag(new_name);
-    app.set_status("#" + old + " → #" + renamed + " (" + std::to_string(count) + " Notizen)");
+    app.set_status("#" + old + " → #" + renamed + " (" +
+                   note_changes_text(changes, app.vault ? app.vault->root : std::filesystem::path()) + ")");
     // A selected tag follows the rename the way the notes' tags do: the tag
     // itself and the tags below it; a removed tag leaves nothing to show.
     if (app.selection.kind == ListSelection::Kind::Tag) {

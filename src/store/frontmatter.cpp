@@ -71,16 +71,49 @@ std::vector<std::string> parse_inline_list(std::string_view inner) {
 
 }  // namespace
 
+namespace {
+
+// A control character inside a double-quoted value is written as "\u00XX"
+// (as YAML reads it too), so that no line break or other control character
+// ever stands in the file unescaped. The reader decodes exactly these
+// escapes, and "\u005c" for a backslash that would otherwise start one, so
+// that any other backslash means itself, as it always has here.
+bool is_escaped_code(unsigned v) { return v < 0x20 || v == 0x7F || v == 0x5C; }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code of a "\u00XX" escape at `i`, or -1.
+int escape_at(std::string_view s, std::size_t i) {
+    if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u' || s[i + 2] != '0' || s[i + 3] != '0') return -1;
+    const int hi = hex_value(s[i + 4]), lo = hex_value(s[i + 5]);
+    if (hi < 0 || lo < 0) return -1;
+    const unsigned v = static_cast<unsigned>(hi * 16 + lo);
+    return is_escaped_code(v) ? static_cast<int>(v) : -1;
+}
+
+bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
 std::string yaml_unquote(std::string_view text) {
     const std::string_view t = trim(text);
     if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front()) {
         const std::string_view inner = t.substr(1, t.size() - 2);
+        const bool escapes = t.front() == '"';
         std::string out;
         out.reserve(inner.size());
         for (std::size_t i = 0; i < inner.size(); ++i) {
             if (inner[i] == '\\' && i + 1 < inner.size() && inner[i + 1] == '"') {
                 out += '"';
                 ++i;
+            } else if (const int code = escapes ? escape_at(inner, i) : -1; code >= 0) {
+                out += static_cast<char>(code);
+                i += 5;
             } else {
                 out += inner[i];
             }
@@ -92,17 +125,28 @@ std::string yaml_unquote(std::string_view text) {
 
 std::string yaml_quote(std::string_view text) {
     static constexpr std::string_view kLeading = "[]{}#&*!|>'\"%@`,-?:";
-    bool quote = text.empty() || text.find(": ") != std::string_view::npos ||
+    bool control = false;
+    for (const char c : text) control = control || is_control_byte(static_cast<unsigned char>(c));
+    bool quote = control || text.empty() || text.find(": ") != std::string_view::npos ||
                  text.find(" #") != std::string_view::npos ||
                  kLeading.find(text.front()) != std::string_view::npos || text.back() == ':' ||
                  trim(text).size() != text.size();
     if (!quote) return std::string(text);
+    static const char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '\\';
-        out += c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"') {
+            out += "\\\"";
+        } else if (is_control_byte(c) || (c == '\\' && escape_at(text, i) >= 0)) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
     }
     out += '"';
     return out;

@@ -1,5 +1,8 @@
 #include "store/fs.hpp"
 
+#include "store/fd.hpp"
+#include "store/file_stamp.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -7,9 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string_view>
 #include <vector>
 
@@ -31,139 +34,27 @@ Error os_error(const std::error_code& ec) {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
-bool write_all(int fd, std::string_view data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void sync_folder(const fs::path& folder) {
-    const int d = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-}
-
-fs::path temporary_sibling(const fs::path& path) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char name[40];
-    // Hidden and not ending in ".md", so no scan lists it; of fixed length, so a
-    // file whose own name is near the system's limit can still be written.
-    std::snprintf(name, sizeof name, ".quorvel-%016llx.tmp", static_cast<unsigned long long>(rng()));
-    return path.parent_path() / name;
+// Only regular files are read, and a FIFO does not block the open.
+Result<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes, FileStamp* stamp = nullptr) {
+    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (f.fd < 0) return os_error(errno);
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0) return os_error(errno);
+    if (!S_ISREG(st.st_mode)) return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return os_error(EFBIG);
+    if (stamp && !stamp_of_fd(f.fd, path, *stamp)) return os_error(errno);
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    if (const int err = read_all(f.fd, out, max_bytes)) return os_error(err);
+    return out;
 }
 
 }  // namespace
 
-Result<std::string> read_file(const fs::path& path) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return os_error(errno);
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0) return os_error(errno);
-    if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
-    std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_error(errno);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-}
+Result<std::string> read_file(const fs::path& path, FileStamp* stamp) { return read_regular_file(path, SIZE_MAX, stamp); }
 
-Status write_file_safe(const fs::path& path, std::string_view data) {
-    const fs::path tmp = temporary_sibling(path);
-    {
-        Fd t(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (t.fd < 0) return os_error(errno);
-        if (!write_all(t.fd, data) || ::fsync(t.fd) != 0) {
-            const int err = errno;
-            ::unlink(tmp.c_str());
-            return os_error(err);
-        }
-    }
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
-        // A new file: the temporary file becomes it.
-        if (errno != ENOENT) {
-            const int err = errno;
-            ::unlink(tmp.c_str());
-            return os_error(err);
-        }
-        if (::rename(tmp.c_str(), path.c_str()) != 0) {
-            const int err = errno;
-            ::unlink(tmp.c_str());
-            return os_error(err);
-        }
-        sync_folder(path.parent_path());
-        return ok_status();
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::unlink(tmp.c_str());
-        return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    }
-    // Overwrite in place, which keeps the file's identity and creation time.
-    bool in_place = false;
-    {
-        Fd o(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (o.fd >= 0) {
-            in_place = ::ftruncate(o.fd, 0) == 0 && write_all(o.fd, data) && ::fsync(o.fd) == 0;
-        }
-    }
-    if (in_place) {
-        ::unlink(tmp.c_str());
-        return ok_status();
-    }
-    // The original may be damaged now; the complete copy replaces it.
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return os_error(err);
-    }
-    sync_folder(path.parent_path());
-    return ok_status();
-}
-
-Status rename_noreplace(const fs::path& from, const fs::path& to) {
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* RENAME_NOREPLACE */) != 0)
-        return os_error(errno);
-    return ok_status();
-}
-
-Status create_directories(const fs::path& path) {
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec) return os_error(ec);
-    if (!fs::is_directory(path, ec)) return os_error(ENOTDIR);
-    return ok_status();
+Result<std::string> read_small_regular_file(const fs::path& path, std::size_t max_bytes) {
+    return read_regular_file(path, max_bytes);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/note.hpp"
+#include "store/outside_change.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -72,12 +73,16 @@ Note Note::parse(const fs::path& path, std::string_view text, TimePoint modified
 }
 
 Result<Note> Note::load(const fs::path& path, bool in_trash) {
-    Result<std::string> text = read_file(path);
+    FileStamp stamp;
+    Result<std::string> text = read_file(path, &stamp);
     if (!text) return Error{text.error()};
     if (!is_valid_utf8(*text)) return os_error(EILSEQ);
     Result<FileTimes> times = file_times(path);
     if (!times) return Error{times.error()};
-    return parse(path, *text, times->modified, times->created, in_trash);
+    vouch_for_content(stamp, *text, Clock::now());
+    Note note = parse(path, *text, times->modified, times->created, in_trash);
+    note.stamp = stamp;
+    return note;
 }
 
 std::string Note::to_text() const {
@@ -96,21 +101,34 @@ std::string Note::to_text() const {
         out += "---\n---\n";
     }
     out += body;
+    // Reading turns every "\r\n" into "\n", so a "\r\n" that the text holds
+    // (read from "\r\r\n") is written "\r\r\n" to read back the same.
+    if (out.find("\r\n") != std::string::npos) return replace_all(out, "\r\n", "\r\r\n");
     return out;
 }
 
-Status Note::save() {
-    const fs::path parent = path.parent_path();
-    if (!parent.empty()) {
-        Status made = qv::create_directories(parent);
-        if (!made) return made;
+Status Note::save(const fs::path& within, SaveReport* report) {
+    SaveReport own;
+    SaveReport& met = report ? *report : own;
+    std::string text = to_text();
+    Status written = prepare_note_write(*this, text, met, within);
+    if (written) written = write_file_safe(path, text, within);
+    if (!written) {
+        // A file gone is no error to show: the scan that follows tells where it went.
+        if (!met.file_gone) note_save_failed(*this, written.error());
+        return written;
     }
-    Status written = write_file_safe(path, to_text());
-    if (!written) return written;
+    if (Result<FileStamp> now_there = file_stamp(path)) {
+        stamp = *now_there;
+        vouch_for_content(stamp, text, Clock::now());
+    } else {
+        stamp = FileStamp{};
+    }
     Result<FileTimes> times = file_times(path);
     modified = times ? times->modified : Clock::now();
     dirty = false;
     last_edit.reset();
+    pending.reset();
     return ok_status();
 }
 

@@ -46,7 +46,8 @@ void append_json_string(std::string& out, std::string_view raw) {
 // Shortest text that reads back as the same 32-bit value; whole numbers get ".0".
 void append_json_float(std::string& out, float v) {
     if (!std::isfinite(v)) {
-        out += "null";
+        // null would make the whole file unreadable; 0 reads as out of range.
+        out += "0.0";
         return;
     }
     char buf[64];
@@ -278,6 +279,39 @@ Status read_strict(std::string_view text, std::vector<Field> fields) {
 // ---------------------------------------------------------------------------
 // Vault settings
 
+namespace {
+
+struct SizeRange {
+    float VaultSettings::*key;
+    float lo, hi;
+};
+// Far wider than the settings window offers, so that hand-edited values stay;
+// what lies outside cannot be meant.
+constexpr SizeRange kSizeRanges[] = {
+    {&VaultSettings::font_size, 4.0f, 200.0f},
+    {&VaultSettings::editor_width, 100.0f, 20000.0f},
+    {&VaultSettings::line_spacing, 0.5f, 10.0f},
+};
+
+float usable_size(const VaultSettings& s, float VaultSettings::*key) {
+    static const VaultSettings defaults;
+    for (const SizeRange& r : kSizeRanges)
+        if (r.key == key) {
+            const float v = s.*key;
+            return std::isfinite(v) && v >= r.lo && v <= r.hi ? v : defaults.*key;
+        }
+    return s.*key;
+}
+
+void use_defaults_for_unusable_values(VaultSettings& s) {
+    static const VaultSettings defaults;
+    for (const SizeRange& r : kSizeRanges) s.*(r.key) = usable_size(s, r.key);
+    if (has_control_char(s.default_folder)) s.default_folder = defaults.default_folder;
+    if (has_control_char(s.image_folder)) s.image_folder = defaults.image_folder;
+}
+
+}  // namespace
+
 std::string vault_settings_json(const VaultSettings& s) {
     PrettyObject o;
     o.text("name", s.name);
@@ -285,9 +319,9 @@ std::string vault_settings_json(const VaultSettings& s) {
     o.text("image_folder", s.image_folder);
     o.text("theme", s.theme);
     o.text("view_mode", s.view_mode);
-    o.number("font_size", s.font_size);
-    o.number("editor_width", s.editor_width);
-    o.number("line_spacing", s.line_spacing);
+    o.number("font_size", usable_size(s, &VaultSettings::font_size));
+    o.number("editor_width", usable_size(s, &VaultSettings::editor_width));
+    o.number("line_spacing", usable_size(s, &VaultSettings::line_spacing));
     o.text("frontmatter_mode", s.frontmatter_mode);
     o.boolean("frontmatter_collapsed", s.frontmatter_collapsed);
     o.boolean("auto_rename_files", s.auto_rename_files);
@@ -333,6 +367,7 @@ Result<VaultSettings> parse_vault_settings(std::string_view text) {
     };
     auto st = read_strict(text, std::move(fields));
     if (!st) return Error{st.error()};
+    use_defaults_for_unusable_values(s);
     return s;
 }
 
@@ -385,15 +420,17 @@ Result<AppConfig> parse_app_config(std::string_view text) {
     auto st = read_strict(text, {{"recent_vaults", &recent}, {"last_vault", &last}});
     if (!st) return Error{st.error()};
     AppConfig c;
-    for (const auto& r : recent) c.recent_vaults.push_back(path_from_utf8(r));
-    if (last) c.last_vault = path_from_utf8(*last);
+    for (const auto& r : recent)
+        if (!has_control_char(r)) c.recent_vaults.push_back(path_from_utf8(r));
+    if (last && !has_control_char(*last)) c.last_vault = path_from_utf8(*last);
     return c;
 }
 
 AppConfig AppConfig::load() {
     const auto file = config_file_path();
     if (!file) return {};
-    auto text = read_file(*file);
+    finish_interrupted_writes(file->parent_path());
+    auto text = read_small_regular_file(*file, kMaxSettingsBytes);
     if (!text) return {};
     auto parsed = parse_app_config(*text);
     if (!parsed) return {};

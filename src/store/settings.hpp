@@ -41,9 +41,15 @@ struct VaultSettings {
     bool operator==(const VaultSettings&) const = default;
 };
 
-// The JSON text of the settings file (no final line break).
+// Settings files larger than this are not read (the defaults apply).
+inline constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+
+// The JSON text of the settings file (no final line break). A size that is
+// not a finite number is written as the key's default.
 std::string vault_settings_json(const VaultSettings& s);
-// Reads the settings file's text; an invalid file fails as a whole.
+// Reads the settings file's text; an invalid file fails as a whole. A single
+// value that cannot be used reads as the key's default: a size that is not a
+// finite number within its range, a folder text with a control character.
 Result<VaultSettings> parse_vault_settings(std::string_view text);
 
 // Settings changed for this run only (the environment overrides at start-up).
@@ -68,7 +74,9 @@ struct AppConfig {
     std::vector<std::filesystem::path> recent_vaults;  // most recent first
     std::optional<std::filesystem::path> last_vault;
 
-    // config.json in the configuration folder; any failure gives the default record.
+    // config.json in the configuration folder, after finishing an interrupted
+    // write of it; any failure gives the default record, and only a regular
+    // file of at most kMaxSettingsBytes is read.
     static AppConfig load();
     // Creates the configuration folder and replaces config.json; failures are ignored.
     void save() const;
@@ -84,7 +92,8 @@ void remove_recent_vault(AppConfig& config, const std::filesystem::path& path);
 // The path of config.json, none when there is no configuration folder.
 std::optional<std::filesystem::path> config_file_path();
 // Paths that are not valid UTF-8 cannot be stored in JSON text: such recent
-// entries are left out and such a last vault is written as null.
+// entries are left out and such a last vault is written as null. Read back,
+// paths with a control character are left out the same way.
 std::string app_config_json(const AppConfig& c);
 Result<AppConfig> parse_app_config(std::string_view text);
 

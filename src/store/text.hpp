@@ -38,6 +38,8 @@ std::string_view trim(std::string_view s);  // Unicode white space at both ends
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
 bool is_blank(std::string_view s);  // empty or only Unicode white space
+// True when the text holds a control character (U+0000-U+001F, U+007F-U+009F).
+bool has_control_char(std::string_view s);
 
 bool starts_with(std::string_view s, std::string_view prefix);
 // Every occurrence of `from` (not empty) replaced by `to`, left to right.

@@ -110,11 +110,14 @@ std::optional<fs::path> relative_within(const fs::path& path, const fs::path& fo
     return rest;
 }
 
-fs::path unique_note_path(const fs::path& folder, std::string_view stem, std::string_view extension,
-                          const std::optional<fs::path>& allowed) {
+Result<fs::path> unique_note_path(const fs::path& folder, std::string_view stem, std::string_view extension,
+                                  const std::optional<fs::path>& allowed) {
     const std::string s(stem), ext(extension);
+    if (folder.native().find('\0') != std::string::npos || s.find('\0') != std::string::npos ||
+        ext.find('\0') != std::string::npos)
+        return Error{std::string(kInvalidFolderTarget)};
     fs::path candidate = folder / (s + "." + ext);
-    for (unsigned long long counter = 1;; ++counter) {
+    for (unsigned counter = 1; counter <= kUniqueNameTries; ++counter) {
         // Free unless its metadata can be read: anything there, a dangling
         // link included, takes the name; any failure (a name too long, a
         // folder that cannot be searched) ends the search instead of running on.
@@ -123,6 +126,7 @@ fs::path unique_note_path(const fs::path& folder, std::string_view stem, std::st
         if (allowed && same_path(*allowed, candidate)) return candidate;
         candidate = folder / (s + " " + std::to_string(counter) + "." + ext);
     }
+    return Error{"Kein freier Dateiname für „" + to_valid_utf8(s) + "“"};
 }
 
 std::string Vault::display_path(const fs::path& path) const {
@@ -140,6 +144,7 @@ bool Vault::is_listed_folder(const fs::path& relative) const {
         const std::string& name = c.native();
         if (name.empty() || name == ".") continue;
         if (name == ".." || name.front() == '.' || name == "target" || name == "node_modules") return false;
+        if (has_control_char(name)) return false;
         if (!text.empty()) text += '/';
         text += to_valid_utf8(name);
         if (!image.empty() && ascii_lower(text) == image) return false;
@@ -153,12 +158,39 @@ bool Vault::is_listed_folder(const fs::path& relative) const {
 // ---------------------------------------------------------------------------
 // Open and settings
 
+namespace {
+
+// Every folder of the vault where the application writes, for finishing
+// interrupted writes: the walk's folders, the trash with its subfolders, the
+// settings folder and the image folder. Links are not followed.
+void finish_writes_below(const fs::path& folder, int depth) {
+    finish_interrupted_writes(folder);
+    if (depth > 64) return;
+    DirCloser dir{::opendir(folder.c_str())};
+    if (!dir.d) return;
+    std::vector<std::string> subfolders;
+    while (const dirent* e = ::readdir(dir.d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == ".." || name == "node_modules" || name == "target") continue;
+        if (name.front() == '.' && !(depth == 0 && (name == ".trash" || name == ".quorvel"))) continue;
+        if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) subfolders.emplace_back(name);
+    }
+    for (const std::string& name : subfolders) {
+        struct stat st;
+        if (::fstatat(::dirfd(dir.d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            finish_writes_below(folder / name, depth + 1);
+    }
+}
+
+}  // namespace
+
 Result<Vault> Vault::open(const fs::path& root) {
     if (Status made = qv::create_directories(root); !made) return Error{made.error()};
     const fs::path settings_file = root / ".quorvel" / "settings.json";
+    finish_interrupted_writes(root / ".quorvel");
 
     VaultSettings settings = VaultSettings::defaults();
-    if (auto text = read_file(settings_file)) {
+    if (auto text = read_small_regular_file(settings_file, kMaxSettingsBytes)) {
         if (auto parsed = parse_vault_settings(*text)) settings = std::move(*parsed);
     }
     if (is_blank(settings.name)) {
@@ -171,13 +203,19 @@ Result<Vault> Vault::open(const fs::path& root) {
     Vault vault;
     vault.root = root;
     vault.settings = std::move(settings);
+    finish_writes_below(root, 0);
+    // An image folder the walk above does not enter (a hidden or skipped name).
+    finish_interrupted_writes(vault.image_folder());
 
     struct stat st;
     if (::lstat(settings_file.c_str(), &st) != 0) {
         if (Status saved = vault.save_settings(); !saved) return Error{saved.error()};
     }
-    if (Status made = qv::create_directories(root / sanitize_relative_path(vault.settings.default_folder)); !made)
-        return Error{made.error()};
+    // A default folder where no note may go (a symbolic link, a hidden name)
+    // is not made: new notes then go to the root.
+    const fs::path default_folder = sanitize_relative_path(vault.settings.default_folder);
+    if (vault.is_listed_folder(default_folder))
+        if (Status made = qv::create_directories(root / default_folder, root); !made) return Error{made.error()};
     vault.watch = VaultWatch::start();
     vault.rescan_full();
     return vault;
@@ -185,8 +223,9 @@ Result<Vault> Vault::open(const fs::path& root) {
 
 Status Vault::save_settings() {
     const fs::path folder = root / ".quorvel";
-    if (Status made = qv::create_directories(folder); !made) return made;
-    return write_file_safe(folder / "settings.json", vault_settings_json(settings_to_store(settings, session_overrides)));
+    if (Status made = qv::create_directories(folder, root); !made) return made;
+    return write_file_safe(folder / "settings.json", vault_settings_json(settings_to_store(settings, session_overrides)),
+                           root);
 }
 
 // ---------------------------------------------------------------------------
@@ -314,6 +353,7 @@ void Vault::rescan_full() {
     };
 
     notes.reserve(files.size() + 8);
+    std::vector<std::size_t> read_now;  // the notes read from their files by this scan
     for (const ScannedFile& f : files) {
         if (Note* known = take(path_key(f.path.native()))) {
             if (known->dirty || (f.modified && known->modified == *f.modified)) {
@@ -321,10 +361,16 @@ void Vault::rescan_full() {
                 continue;
             }
         }
-        if (auto loaded = Note::load(f.path, f.in_trash)) notes.push_back(std::move(*loaded));
+        if (auto loaded = Note::load(f.path, f.in_trash)) {
+            read_now.push_back(notes.size());
+            notes.push_back(std::move(*loaded));
+        }
     }
-    for (std::size_t s = 0; s < live; ++s)
-        if (old[slots[s]].dirty) notes.push_back(std::move(old[slots[s]]));
+    std::vector<Note*> left;
+    for (std::size_t s = 0; s < live; ++s) left.push_back(&old[slots[s]]);
+    follow_moved_files(left, read_now);
+    for (Note* n : left)
+        if (n && n->dirty) notes.push_back(std::move(*n));
 }
 
 }  // namespace qv

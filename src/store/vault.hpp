@@ -41,6 +41,24 @@ struct TagNode {
     bool operator==(const TagNode&) const = default;
 };
 
+// What a change across several notes did: how many notes it changed, and
+// those whose file could not be written (they keep the change in memory,
+// unsaved, for the autosave to try again).
+struct NoteChanges {
+    struct Failure {
+        fs::path path;
+        std::string error;
+    };
+    std::size_t total = 0;
+    std::vector<Failure> failed;
+    std::size_t written() const { return total - failed.size(); }
+};
+
+// "{n} Notizen" when every note was written, else "{n} von {m} Notizen"
+// followed by the notes that were not written and why, their paths relative
+// to `root`.
+std::string note_changes_text(const NoteChanges& changes, const fs::path& root);
+
 struct Vault {
     fs::path root;                     // as given to open
     VaultSettings settings;
@@ -49,8 +67,13 @@ struct Vault {
     std::vector<std::string> folders;  // "/"-separated, relative to root
     VaultWatch watch;                  // started by open; without it every rescan walks
     std::size_t full_scans = 0;        // walks done by rescan and rescan_full
+    // Notes whose files other programs moved or renamed, as scans found them:
+    // the old and the new path. The app takes them to re-point what it shows.
+    std::vector<std::pair<fs::path, fs::path>> moved_by_others;
 
     // --- open and scan ---
+    // Finishes the writes that a kill or power cut interrupted (settings,
+    // notes, images) before anything is read.
     static Result<Vault> open(const fs::path& root);
     // Writes `.quorvel/settings.json` (the stored values of session overrides).
     Status save_settings();
@@ -69,12 +92,23 @@ struct Vault {
     // notes at those files then take their places in walk order, as a walk
     // would put them. False, with nothing changed, when only a walk can tell.
     bool settle_changed_files(const std::vector<fs::path>& files);
+    // After a walk: the notes `left` from memory whose paths it did not
+    // find, and the notes at `read_now` (indices into `notes`) that it read
+    // from their files. A note whose file another program moved is found by
+    // the file's identity (device, inode, creation time) among those read:
+    // the move is recorded, and a note with unsaved edits takes the place of
+    // the copy read, at the new path (its pointer in `left` is cleared). A
+    // note with unsaved edits whose file has gone forgets its file, so that
+    // the next save writes it anew.
+    void follow_moved_files(std::vector<Note*>& left, const std::vector<std::size_t>& read_now);
     std::string display_path(const fs::path& path) const;
 
     // --- notes ---
     // folder: none for the default folder, "" for the root, else a folder text.
-    fs::path create_note(const std::optional<std::string>& folder, const std::vector<std::string>& tags,
-                         std::string_view body);
+    // An error only when no free file name is left; a failed write leaves
+    // the note unsaved, for the autosave to try again.
+    Result<fs::path> create_note(const std::optional<std::string>& folder, const std::vector<std::string>& tags,
+                                 std::string_view body);
     Status move_to_trash(std::size_t index);
     Result<fs::path> restore_from_trash(std::size_t index);
     Result<fs::path> move_note_to_folder(std::size_t index, std::string_view folder);
@@ -84,12 +118,13 @@ struct Vault {
     // --- folders ---
     Status create_folder(std::string_view folder);
     bool delete_folder(std::string_view folder);
-    Status move_folder(std::string_view old_folder, std::string_view new_folder);
+    // The notes whose links the move rewrote, and those that could not be written.
+    Result<NoteChanges> move_folder(std::string_view old_folder, std::string_view new_folder);
 
     // --- tags ---
     std::vector<TagNode> tag_tree() const;
     std::vector<std::string> all_tag_paths() const;
-    std::size_t rename_tag(std::string_view old_tag, std::string_view new_tag);
+    NoteChanges rename_tag(std::string_view old_tag, std::string_view new_tag);
     void set_note_tags(std::size_t index, const std::vector<std::string>& tags);
 
     // --- images ---
@@ -101,8 +136,9 @@ struct Vault {
     fs::path image_folder() const;
     // True when the folder (a sanitised path relative to root; empty for the
     // root) is one that the scan lists: no piece starts with ".", none is
-    // "target" or "node_modules", it is not in the image folder, and no part of
-    // it that exists is a symbolic link. Notes and folders may only go there.
+    // "target" or "node_modules" or holds a control character, it is not in
+    // the image folder, and no part of it that exists is a symbolic link.
+    // Notes and folders may only go there.
     bool is_listed_folder(const fs::path& relative) const;
 };
 
@@ -127,7 +163,10 @@ fs::path sanitize_relative_path(std::string_view text);
 
 // The first free path "stem.ext", "stem 1.ext", ... in the folder; anything
 // existing there (a dangling link included) takes a name, except `allowed`.
-fs::path unique_note_path(const fs::path& folder, std::string_view stem, std::string_view extension,
+// Gives up with an error after kUniqueNameTries names, and at once for a
+// folder text with a NUL, which no file name can hold.
+inline constexpr unsigned kUniqueNameTries = 10000;
+Result<fs::path> unique_note_path(const fs::path& folder, std::string_view stem, std::string_view extension,
                           const std::optional<fs::path>& allowed = std::nullopt);
 
 // True when `path` lies inside `folder` or is it (component by component).

@@ -1,7 +1,5 @@
 // Creating, deleting and moving (or renaming) note folders, keeping the notes
 // in memory, their relative links and the default folder in step with a move.
-#include <unistd.h>
-
 #include "store/links.hpp"
 #include "store/vault.hpp"
 
@@ -12,7 +10,7 @@ Status Vault::create_folder(std::string_view folder) {
     // A folder the scan never lists would never show up, and whatever went
     // into it would vanish from the vault.
     if (!is_listed_folder(relative)) return Error{std::string(kInvalidFolderTarget)};
-    if (Status made = qv::create_directories(root / relative); !made) return made;
+    if (Status made = qv::create_directories(root / relative, root); !made) return made;
     rescan_full();
     return ok_status();
 }
@@ -20,12 +18,12 @@ Status Vault::create_folder(std::string_view folder) {
 bool Vault::delete_folder(std::string_view folder) {
     const fs::path relative = sanitize_relative_path(folder);
     // rmdir removes only an empty folder, and never a symbolic link or a file.
-    const bool removed = !relative.empty() && ::rmdir((root / relative).c_str()) == 0;
+    const bool removed = !relative.empty() && remove_empty_folder(root / relative, root).ok();
     rescan_full();
     return removed;
 }
 
-Status Vault::move_folder(std::string_view old_text, std::string_view new_text) {
+Result<NoteChanges> Vault::move_folder(std::string_view old_text, std::string_view new_text) {
     const fs::path old_relative = sanitize_relative_path(old_text);
     const fs::path new_relative = sanitize_relative_path(new_text);
     const fs::path old_folder = root / old_relative;
@@ -39,11 +37,12 @@ Status Vault::move_folder(std::string_view old_text, std::string_view new_text) 
     if (!is_listed_folder(old_relative) || !is_listed_folder(new_relative)) return refused;
 
     for (Note& n : notes)
-        if (n.dirty) (void)n.save();
+        if (n.dirty) (void)n.save(root);
 
-    if (Status made = qv::create_directories(new_folder.parent_path()); !made) return made;
-    if (Status renamed = rename_noreplace(old_folder, new_folder); !renamed) return renamed;
+    if (Status made = qv::create_directories(new_folder.parent_path(), root); !made) return Error{made.error()};
+    if (Status renamed = rename_noreplace(old_folder, new_folder, root); !renamed) return Error{renamed.error()};
 
+    NoteChanges changes;
     for (Note& n : notes) {
         auto rest = relative_within(n.path, old_folder);
         if (!rest) continue;
@@ -54,7 +53,8 @@ Status Vault::move_folder(std::string_view old_text, std::string_view new_text) 
         if (body == n.body) continue;
         n.body = std::move(body);
         n.dirty = true;  // saved now; should that fail, the autosave tries again
-        (void)n.save();
+        ++changes.total;
+        if (Status saved = n.save(root); !saved) changes.failed.push_back({n.path, saved.error()});
     }
 
     if (settings.default_folder == old_text) {
@@ -62,7 +62,7 @@ Status Vault::move_folder(std::string_view old_text, std::string_view new_text) 
         (void)save_settings();
     }
     rescan_full();
-    return ok_status();
+    return changes;
 }
 
 }  // namespace qv

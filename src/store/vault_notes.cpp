@@ -35,7 +35,20 @@ std::string stem_for_move(const Note& note) {
 // note for it in memory and nothing on disk telling of it: the next rescan
 // walks to find it again.
 void remove_old_file(Vault& vault, const fs::path& file) {
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) vault.watch.force_walk();
+    if (Status removed = remove_file(file, vault.root); !removed && path_taken(file)) vault.watch.force_walk();
+}
+
+// The last step of a move: the note is at its new place, and the old file
+// goes. When it cannot go, the new copy goes again, so that the note is not
+// there twice, and the failure is returned.
+Status finish_move(Vault& vault, const fs::path& old_file, const fs::path& new_file) {
+    Status removed = remove_file(old_file, vault.root);
+    if (removed || !path_taken(old_file)) return ok_status();
+    if (Status undone = remove_file(new_file, vault.root); !undone) {
+        vault.watch.force_walk();
+        return Error{"Alte Datei nicht entfernt: " + removed.error() + "; die Notiz liegt nun doppelt vor"};
+    }
+    return Error{"Alte Datei nicht entfernt: " + removed.error()};
 }
 
 // True for one or more ASCII digits with an optional leading "+", at most 4294967295.
@@ -51,8 +64,8 @@ bool reads_as_u32(std::string_view s) {
 
 }  // namespace
 
-fs::path Vault::create_note(const std::optional<std::string>& folder, const std::vector<std::string>& tags,
-                            std::string_view body) {
+Result<fs::path> Vault::create_note(const std::optional<std::string>& folder, const std::vector<std::string>& tags,
+                                    std::string_view body) {
     fs::path relative;
     if (!folder)
         relative = sanitize_relative_path(settings.default_folder);
@@ -66,7 +79,7 @@ fs::path Vault::create_note(const std::optional<std::string>& folder, const std:
         if (!is_listed_folder(relative)) relative.clear();
     }
     const fs::path target = relative.empty() ? root : root / relative;
-    (void)qv::create_directories(target);
+    (void)qv::create_directories(target, root);
 
     std::string_view first_line = body.substr(0, body.find('\n'));
     if (!first_line.empty() && first_line.back() == '\r') first_line.remove_suffix(1);
@@ -75,7 +88,9 @@ fs::path Vault::create_note(const std::optional<std::string>& folder, const std:
         const std::string_view rest = trim(first_line.substr(2));
         if (!rest.empty()) title = std::string(rest);
     }
-    const fs::path path = unique_note_path(target, file_stem_for_title(title), "md");
+    const Result<fs::path> free_path = unique_note_path(target, file_stem_for_title(title), "md");
+    if (!free_path) return Error{free_path.error()};
+    const fs::path path = *free_path;
 
     const TimePoint now = Clock::now();
     Note note = Note::parse(path, body, now, now, false);
@@ -89,7 +104,7 @@ fs::path Vault::create_note(const std::optional<std::string>& folder, const std:
     // Unsaved until the write succeeds, so that a failed first write is retried
     // by the autosave instead of the note vanishing at the next scan.
     note.dirty = true;
-    (void)note.save();
+    (void)note.save(root);
     notes.push_back(std::move(note));
     return path;
 }
@@ -99,20 +114,21 @@ Status Vault::move_to_trash(std::size_t index) {
     const fs::path trash = trash_folder();
     // Already in the trash: trashing again would only lose where it came from.
     if (note.in_trash || path_within(note.path, trash)) return ok_status();
-    if (Status made = qv::create_directories(trash); !made) return made;
+    if (Status made = qv::create_directories(trash, root); !made) return made;
 
     const fs::path old_folder = folder_of(note.path, root);
     std::string origin;
     if (auto rest = relative_within(note.path.parent_path(), root)) origin = path_to_slash_string(*rest);
 
     Note moved = note;
-    moved.path = unique_note_path(trash, stem_for_move(note), "md");
+    Result<fs::path> free_path = unique_note_path(trash, stem_for_move(note), "md");
+    if (!free_path) return Error{free_path.error()};
+    moved.path = std::move(*free_path);
     moved.body = rewrite_relative_links(note.body, old_folder, trash);
     frontmatter_set(moved.frontmatter, "trashed_from", FrontmatterValue::text(origin));
     moved.in_trash = true;
-    if (Status saved = moved.save(); !saved) return saved;
-
-    remove_old_file(*this, note.path);
+    if (Status saved = moved.save(root); !saved) return saved;
+    if (Status finished = finish_move(*this, note.path, moved.path); !finished) return finished;
     note = std::move(moved);
     return ok_status();
 }
@@ -130,19 +146,20 @@ Result<fs::path> Vault::restore_from_trash(std::size_t index) {
     Note restored = note;
     frontmatter_remove(restored.frontmatter, "trashed_from");
     const fs::path folder = target.empty() ? root : root / sanitize_relative_path(target);
-    if (Status made = qv::create_directories(folder); !made) return Error{made.error()};
+    if (Status made = qv::create_directories(folder, root); !made) return Error{made.error()};
 
     const fs::path old_folder = folder_of(note.path, root);
     if (same_path(old_folder, folder)) {
         // Cannot happen for a note that lies in the trash; keep the file as it is.
         return note.path;
     }
-    restored.path = unique_note_path(folder, stem_for_move(note), "md");
+    Result<fs::path> free_path = unique_note_path(folder, stem_for_move(note), "md");
+    if (!free_path) return Error{free_path.error()};
+    restored.path = std::move(*free_path);
     restored.body = rewrite_relative_links(note.body, old_folder, folder);
     restored.in_trash = false;
-    if (Status saved = restored.save(); !saved) return Error{saved.error()};
-
-    remove_old_file(*this, note.path);
+    if (Status saved = restored.save(root); !saved) return Error{saved.error()};
+    if (Status finished = finish_move(*this, note.path, restored.path); !finished) return Error{finished.error()};
     notes[index] = std::move(restored);
     return notes[index].path;
 }
@@ -151,19 +168,20 @@ Result<fs::path> Vault::move_note_to_folder(std::size_t index, std::string_view 
     const fs::path relative = folder_text.empty() ? fs::path() : sanitize_relative_path(folder_text);
     if (!is_listed_folder(relative)) return Error{std::string(kInvalidFolderTarget)};
     const fs::path folder = relative.empty() ? root : root / relative;
-    if (Status made = qv::create_directories(folder); !made) return Error{made.error()};
+    if (Status made = qv::create_directories(folder, root); !made) return Error{made.error()};
 
     const Note& note = notes[index];
     const fs::path old_folder = folder_of(note.path, root);
     if (same_path(old_folder, folder)) return note.path;
 
     Note moved = note;
-    moved.path = unique_note_path(folder, stem_for_move(note), "md");
+    Result<fs::path> free_path = unique_note_path(folder, stem_for_move(note), "md");
+    if (!free_path) return Error{free_path.error()};
+    moved.path = std::move(*free_path);
     moved.body = rewrite_relative_links(note.body, old_folder, folder);
     moved.in_trash = false;
-    if (Status saved = moved.save(); !saved) return Error{saved.error()};
-
-    remove_old_file(*this, note.path);
+    if (Status saved = moved.save(root); !saved) return Error{saved.error()};
+    if (Status finished = finish_move(*this, note.path, moved.path); !finished) return Error{finished.error()};
     notes[index] = std::move(moved);
     return notes[index].path;
 }
@@ -188,9 +206,11 @@ std::optional<fs::path> Vault::rename_note_to_title(std::size_t index) {
     const fs::path parent = note.path.parent_path();
     if (parent.empty()) return std::nullopt;
 
-    const fs::path target = unique_note_path(parent, stem, "md", note.path);
+    const Result<fs::path> free_path = unique_note_path(parent, stem, "md", note.path);
+    if (!free_path) return std::nullopt;
+    const fs::path target = *free_path;
     if (same_path(target, note.path)) return std::nullopt;
-    if (!rename_noreplace(note.path, target)) return std::nullopt;
+    if (!rename_noreplace(note.path, target, root)) return std::nullopt;
     note.path = target;
     return target;
 }

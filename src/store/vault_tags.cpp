@@ -114,11 +114,11 @@ std::optional<std::string> rename_tag_in_list(const std::string& tag, std::strin
     return std::string(new_tag) + "/" + rest;
 }
 
-std::size_t Vault::rename_tag(std::string_view old_tag, std::string_view new_tag) {
+NoteChanges Vault::rename_tag(std::string_view old_tag, std::string_view new_tag) {
     const std::string from = normalize_tag(old_tag);
     const std::string to = normalize_tag(new_tag);
-    if (from.empty()) return 0;
-    std::size_t changed = 0;
+    NoteChanges changed;
+    if (from.empty()) return changed;
     for (Note& n : notes) {
         bool affected = false;
         std::vector<std::string> result;
@@ -127,10 +127,23 @@ std::size_t Vault::rename_tag(std::string_view old_tag, std::string_view new_tag
         if (!affected) continue;
         frontmatter_set_tags(n.frontmatter, result);
         n.dirty = true;  // a failed save is retried by the autosave
-        (void)n.save();
-        ++changed;
+        if (Status saved = n.save(root); !saved) changed.failed.push_back({n.path, saved.error()});
+        ++changed.total;
     }
     return changed;
+}
+
+std::string note_changes_text(const NoteChanges& changes, const fs::path& root) {
+    if (changes.failed.empty()) return std::to_string(changes.total) + " Notizen";
+    std::string out = std::to_string(changes.written()) + " von " + std::to_string(changes.total) +
+                      " Notizen; nicht gespeichert: ";
+    for (std::size_t i = 0; i < changes.failed.size(); ++i) {
+        if (i) out += ", ";
+        const auto rest = relative_within(changes.failed[i].path, root);
+        out += rest ? path_to_slash_string(*rest) : to_valid_utf8(changes.failed[i].path.native());
+        out += " (" + changes.failed[i].error + ")";
+    }
+    return out;
 }
 
 std::vector<std::string> remove_tag_from_list(const std::vector<std::string>& tags, std::string_view tag) {
@@ -144,7 +157,7 @@ void Vault::set_note_tags(std::size_t index, const std::vector<std::string>& tag
     Note& n = notes[index];
     frontmatter_set_tags(n.frontmatter, tags);
     n.dirty = true;  // a failed save is retried by the autosave
-    (void)n.save();
+    (void)n.save(root);
 }
 
 }  // namespace qv

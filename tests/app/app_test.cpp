@@ -70,6 +70,7 @@ TEST(AppTimers, SavesAfterOneSecondAndRenamesAfterFive) {
     AppFixture f;
     const auto p = f.write_note("Notizen/alt.md", "# Alt\n");
     App& app = f.start();
+    f.frames(3);  // the first layout settles (its frames follow at once)
     ASSERT_TRUE(app.editor.open_note_path);
     auto i = app.note_index(*app.editor.open_note_path);
     ASSERT_TRUE(i);

@@ -9,6 +9,7 @@
 #include "app/dialog_windows.hpp"
 #include "app/fake_platform.hpp"
 #include "app_fixture.hpp"
+#include "dialog_probe.hpp"
 #include "editor/text_field.hpp"
 #include "panels/tag_folder_dialogs.hpp"
 #include "panels/vault_settings_dialog.hpp"
@@ -42,27 +43,6 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
         out[rel] = e.is_regular_file() ? file_text(e.path()) : std::string("<dir>");
     }
     return out;
-}
-
-ImGuiWindow* shown_window(const char* title) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    return w && w->Active ? w : nullptr;
-}
-
-// The centre of the index-th button of a window's last row (buttons laid out
-// left to right with the given labels).
-ImVec2 bottom_button(const char* title, const std::vector<const char*>& labels, std::size_t index) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    if (!w) return ImVec2(-1, -1);
-    const ImGuiStyle& st = ImGui::GetStyle();
-    float x = w->Pos.x + st.WindowPadding.x;
-    float width = 0;
-    for (std::size_t i = 0; i <= index; ++i) {
-        if (i > 0) x += width + st.ItemSpacing.x;
-        width = ImGui::CalcTextSize(labels[i]).x + st.FramePadding.x * 2;
-    }
-    const float y = w->Pos.y + w->Size.y - st.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f;
-    return ImVec2(x + width * 0.5f, y);
 }
 
 void select_all_and_type(AppFixture& f, const std::u32string& text) {
@@ -164,6 +144,31 @@ TEST(TagRenameDialog, ConfirmButtonRenames) {
     EXPECT_FALSE(app.tag_rename_dialog);
     EXPECT_EQ(toast(app), "#anderes → #neu (2 Notizen)");
     EXPECT_EQ(tags_on_disk(f.vault_root(), "c.md"), std::vector<std::string>{"neu"});
+}
+
+TEST(TagRenameDialog, NotesThatCannotBeWrittenAreCountedAndNamed) {
+    TagVault f;
+    App& app = f.start();
+    const fs::path a = f.vault_root() / "Notizen" / "a.md";
+    if (!set_unwritable(a, a, true)) GTEST_SKIP() << "cannot make a file unwritable here";
+    f.open_dialog("projekt");
+    select_all_and_type(f, U"neu");
+    f.ui.tap(ImGuiKey_KeypadEnter);
+    f.ui.frames_until_idle(app);
+    set_unwritable(a, a, false);
+    const std::string shown = toast(app);
+    EXPECT_EQ(shown.rfind("#projekt → #neu (1 von 2 Notizen; nicht gespeichert: Notizen/a.md (", 0), 0u) << shown;
+    EXPECT_EQ(tags_on_disk(f.vault_root(), "a.md"), std::vector<std::string>{"projekt"});
+    EXPECT_EQ(tags_on_disk(f.vault_root(), "b.md"), (std::vector<std::string>{"neu/x", "anderes"}));
+}
+
+TEST(TagRenameDialog, ANameWithAControlCharacterIsRefused) {
+    TagVault f;
+    App& app = f.start();
+    const auto before = snapshot(f.vault_root());
+    confirm_tag_rename(app, "projekt", "a\nb");
+    EXPECT_EQ(toast(app), kTagWithControlChar);
+    EXPECT_EQ(snapshot(f.vault_root()), before);
 }
 
 TEST(TagRenameDialog, WithoutVaultCountsNothing) {

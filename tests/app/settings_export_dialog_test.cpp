@@ -4,10 +4,18 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "app/dialog_windows.hpp"
 #include "app/fake_platform.hpp"
 #include "app_fixture.hpp"
+#include "dialog_probe.hpp"
 #include "editor/text_field.hpp"
+#include "export/collect.hpp"
+#include "panels/export_dialog.hpp"
 #include "panels/lists.hpp"
 #include "panels/vault_settings_dialog.hpp"
 
@@ -23,30 +31,13 @@ std::string file_text(const fs::path& p) {
 
 std::string toast(const App& app) { return app.status ? app.status->first : std::string("<none>"); }
 
-ImGuiWindow* shown_window(const char* title) {
+// Whether a button with this label lies under `at` in the window `title`.
+bool button_at(AppFixture& f, const char* title, const char* label, ImVec2 at) {
     ImGuiWindow* w = ImGui::FindWindowByName(title);
-    return w && w->Active ? w : nullptr;
-}
-
-ImVec2 bottom_button(const char* title, const std::vector<const char*>& labels, std::size_t index) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    if (!w) return ImVec2(-1, -1);
-    const ImGuiStyle& st = ImGui::GetStyle();
-    float x = w->Pos.x + st.WindowPadding.x;
-    float width = 0;
-    for (std::size_t i = 0; i <= index; ++i) {
-        if (i > 0) x += width + st.ItemSpacing.x;
-        width = ImGui::CalcTextSize(labels[i]).x + st.FramePadding.x * 2;
-    }
-    return ImVec2(x + width * 0.5f, w->Pos.y + w->Size.y - st.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f);
-}
-
-ImVec2 close_button(const char* title) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    if (!w) return ImVec2(-1, -1);
-    const ImGuiStyle& st = ImGui::GetStyle();
-    const float fs = ImGui::GetFontSize();
-    return ImVec2(w->Pos.x + w->Size.x - st.FramePadding.x - fs * 0.5f, w->Pos.y + st.FramePadding.y + fs * 0.5f);
+    if (!w) return false;
+    f.ui.move_mouse(at.x, at.y);
+    f.ui.frames_until_idle(*f.app);
+    return ImGui::GetCurrentContext()->HoveredId == ImHashStr(label, 0, w->ID);
 }
 
 VaultSettings stored_settings(const fs::path& root) {
@@ -207,6 +198,15 @@ struct ExportVault : AppFixture {
         ui.click(*app, at.x, at.y);
         frame();
     }
+    // Runs frames until the export's thread is done and its outcome shown.
+    void finish_export() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (app->export_job && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            after(0.02f);
+        }
+        ASSERT_FALSE(app->export_job);
+    }
 };
 
 }  // namespace
@@ -249,6 +249,7 @@ TEST(ExportDialog, EpubOfTheOpenNoteStoresTheAuthor) {
     f.fake.save_answers.push_back(target);
     f.click_export();
     EXPECT_FALSE(app.export_dialog);
+    f.finish_export();
     ASSERT_EQ(f.fake.dialogs.size(), 1u);
     EXPECT_EQ(f.fake.dialogs[0].kind, "save");
     EXPECT_EQ(f.fake.dialogs[0].title, "Exportieren nach…");
@@ -277,6 +278,7 @@ TEST(ExportDialog, HtmlOfTheListFollowsTheTitlesAndLeavesTheAuthor) {
     const fs::path target = f.out_dir / "Liste.html";
     f.fake.save_answers.push_back(target);
     f.click_export();
+    f.finish_export();
     ASSERT_EQ(f.fake.dialogs.size(), 1u);
     EXPECT_EQ(f.fake.dialogs[0].file_name, "Meine Liste.html");
     EXPECT_EQ(f.fake.dialogs[0].filter.extensions, std::vector<std::string>{"html"});
@@ -316,6 +318,7 @@ TEST(ExportDialog, FailedExportIsReportedAndStillStoresTheAuthor) {
     const fs::path target = f.out_dir / "fehlt" / "x.epub";
     f.fake.save_answers.push_back(target);
     f.click_export();
+    f.finish_export();
     EXPECT_EQ(toast(app).rfind("Export fehlgeschlagen: ", 0), 0u) << toast(app);
     EXPECT_GT(toast(app).size(), std::string("Export fehlgeschlagen: ").size());
     EXPECT_FALSE(fs::exists(target));
@@ -333,21 +336,74 @@ TEST(ExportDialog, CancelButtonClosesWithoutAskingForAFile) {
     EXPECT_TRUE(f.fake.dialogs.empty());
 }
 
-TEST(ExportDialog, CurrentNoteScopeWithoutOpenNoteExportsNoNotes) {
+// An export of no notes wrote a book that readers reject.
+TEST(ExportDialog, NothingToExportOffersNoButton) {
+    ExportVault f;
+    App& app = f.start();
+    app.open_note(std::nullopt);
+    app.selection = ListSelection::tag("gibt-es-nicht");
+    f.open_dialog();
+    ASSERT_TRUE(shown_window("Exportieren"));
+    EXPECT_EQ(app.export_dialog->scope, ExportScope::List);
+    const ImVec2 cancel_at = bottom_button("Exportieren", {"Abbrechen", "Exportieren…"}, 0);
+    const ImVec2 export_at = bottom_button("Exportieren", {"Abbrechen", "Exportieren…"}, 1);
+    EXPECT_TRUE(button_at(f, "Exportieren", "Abbrechen", cancel_at));
+    EXPECT_FALSE(button_at(f, "Exportieren", "Exportieren…", export_at));
+    f.click_export();  // where the button would be
+    EXPECT_TRUE(app.export_dialog);
+    EXPECT_TRUE(f.fake.dialogs.empty());
+
+    // Asked for all the same: no save dialog, no file, a word in the toast.
+    ExportDialog d;
+    d.format = ExportFormat::Html;
+    d.scope = ExportScope::CurrentNote;
+    app.open_note(std::nullopt);
+    run_export(app, d, visible_notes(app));
+    EXPECT_TRUE(f.fake.dialogs.empty());
+    EXPECT_FALSE(app.export_job);
+    EXPECT_EQ(toast(app), "Keine Notizen zum Exportieren");
+    EXPECT_TRUE(fs::is_empty(f.out_dir));
+}
+
+// The export ran on the window's thread: a long list froze the window with no
+// sign of progress and no way to stop it.
+TEST(ExportDialog, RunningExportShowsProgressAndCanBeCancelled) {
     ExportVault f;
     App& app = f.start();
     app.platform = f.fake.services();
-    app.open_note(std::nullopt);
-    ExportDialog d;
-    d.title = "Leer";
-    d.format = ExportFormat::Html;
-    d.scope = ExportScope::CurrentNote;
-    const fs::path target = f.out_dir / "leer.html";
-    f.fake.save_answers.push_back(target);
-    run_export(app, d, visible_notes(app));
-    EXPECT_EQ(f.fake.dialogs.size(), 1u);
-    const std::string page = file_text(target);
-    EXPECT_EQ(page.find("erste"), std::string::npos);
-    EXPECT_EQ(page.find("zweite"), std::string::npos);
-    EXPECT_EQ(toast(app), "Exportiert: " + target.string());
+    const fs::path target = f.out_dir / "buch.epub";
+    qv::write_file_safe(target, "altes Buch");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<std::size_t> seen{0};
+    ExportTask task;
+    task.target = target;
+    task.meta = EpubMeta{"Buch", "", "de"};
+    task.notes = collect_export_notes(*app.vault, {0, 1, 2});
+    // The job waits after its first note until the test lets it go on.
+    app.export_job = std::make_unique<ExportJob>(std::move(task), [&](std::size_t done) {
+        seen = done;
+        if (done == 1) released.wait();
+    });
+    while (seen.load() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    f.frames(3);
+    ASSERT_TRUE(shown_window("Exportieren"));
+    EXPECT_EQ(app.export_job->notes_done(), 1u);
+    EXPECT_EQ(export_progress_text(1, 3), "Exportiere 1 von 3 Notizen …");
+    // The rest of the window goes on: a note opens while the export waits.
+    app.open_note(f.vault_root() / "Notizen" / "b.md");
+    f.frame();
+    EXPECT_EQ(app.editor.open_note_path, f.vault_root() / "Notizen" / "b.md");
+
+    const ImVec2 at = bottom_button("Exportieren", {"Abbrechen"}, 0);
+    EXPECT_TRUE(button_at(f, "Exportieren", "Abbrechen", at));
+    f.ui.click(app, at.x, at.y);
+    f.frame();
+    EXPECT_TRUE(app.export_job && app.export_job->cancel_requested());
+    release.set_value();
+    f.finish_export();
+    EXPECT_EQ(toast(app), "Export abgebrochen");
+    EXPECT_EQ(file_text(target), "altes Buch");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.out_dir), fs::directory_iterator()), 1);  // no temporary file
+    EXPECT_LT(seen.load(), 3u);
 }

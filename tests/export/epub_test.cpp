@@ -14,8 +14,6 @@ namespace {
 
 using namespace testing_export;
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 // 2024-05-01 12:34:56.789 UTC
 TimePoint fixed_time() {
     return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(1714566896789LL)));
@@ -109,8 +107,8 @@ class EpubBook : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.path() / "Tresor";
-        spit(root / "Bilder/a.png", "PNGDATA");
-        spit(root / "Bilder/Foto.JPG", "JPEGDATA");
+        spit(root / "Bilder/a.png", png);
+        spit(root / "Bilder/Foto.JPG", jpeg);
         std::filesystem::create_directories(root / "Notizen");
     }
     ExportNote note(std::string title, std::string body) {
@@ -125,6 +123,8 @@ protected:
     TempDir dir;
     std::filesystem::path root;
     std::filesystem::path book = dir.path() / "buch.epub";
+    const std::string png = picture_bytes("png");
+    const std::string jpeg = picture_bytes("jpg");
 };
 
 TEST_F(EpubBook, ZipLayout) {
@@ -156,8 +156,8 @@ TEST_F(EpubBook, ZipLayout) {
                                                "OEBPS/images/img002.jpg", "OEBPS/nav.xhtml", "OEBPS/toc.ncx",
                                                "OEBPS/content.opf"}));
     auto entries = zip_entries(book);
-    EXPECT_EQ(entry(entries, "OEBPS/images/img001.png"), "PNGDATA");
-    EXPECT_EQ(entry(entries, "OEBPS/images/img002.jpg"), "JPEGDATA");
+    EXPECT_EQ(entry(entries, "OEBPS/images/img001.png"), png);
+    EXPECT_EQ(entry(entries, "OEBPS/images/img002.jpg"), jpeg);
     EXPECT_EQ(entry(entries, "META-INF/container.xml"), epub_container_xml());
     EXPECT_EQ(entry(entries, "OEBPS/style.css"), epub_style_css());
 }
@@ -217,7 +217,7 @@ TEST_F(EpubBook, NavigationAndPackageDocuments) {
     // A note that starts with "# " gets no second heading; the other gets its title.
     std::string ch1 = entry(entries, "OEBPS/text/ch001.xhtml");
     EXPECT_EQ(ch1, xhtml_page("Erste \"Notiz\"", "en",
-                              "<h1>Erste</h1>\n<p>Text <img src=\"../images/img001.png\" alt=\"a\" /></p>\n"));
+                              "<h1 id=\"erste\">Erste</h1>\n<p>Text <img src=\"../images/img001.png\" alt=\"a\" /></p>\n"));
     EXPECT_TRUE(contains(entry(entries, "OEBPS/text/ch002.xhtml"), "<body>\n<h1>Zweite</h1>\n<p>Text</p>\n\n</body>"));
 }
 
@@ -233,7 +233,7 @@ TEST_F(EpubBook, DefaultsForEmptyMetadata) {
     EXPECT_TRUE(contains(opf, "<dc:creator>Unbekannt</dc:creator>")) << opf;
     EXPECT_TRUE(contains(opf, "<dc:language>de</dc:language>")) << opf;
     EXPECT_TRUE(contains(opf, "xml:lang=\"de\">")) << opf;
-    EXPECT_TRUE(contains(entry(entries, "OEBPS/text/ch001.xhtml"), "<h1>N</h1>\n<h2>Zwei</h2>"));
+    EXPECT_TRUE(contains(entry(entries, "OEBPS/text/ch001.xhtml"), "<h1>N</h1>\n<h2 id=\"zwei\">Zwei</h2>"));
     EXPECT_TRUE(contains(entry(entries, "OEBPS/text/ch002.xhtml"), "<h1>M</h1>\n<p>#Hashtag</p>"));
 }
 
@@ -247,20 +247,19 @@ TEST_F(EpubBook, ChaptersFollowTheSortedTitles) {
     EXPECT_TRUE(contains(entry(entries, "OEBPS/text/ch003.xhtml"), "<h1>Gamma</h1>"));
 }
 
-TEST_F(EpubBook, EmptyNoteList) {
-    auto entries = write({"Leer", "", ""}, {});
-    ASSERT_EQ(entries.size(), 7u);
-    EXPECT_TRUE(contains(entry(entries, "OEBPS/nav.xhtml"), "<ol>\n</ol></nav>"));
-    EXPECT_TRUE(contains(entry(entries, "OEBPS/toc.ncx"), "<navMap>\n</navMap>"));
-    std::string opf = entry(entries, "OEBPS/content.opf");
-    EXPECT_FALSE(contains(opf, "id=\"c1\""));
-    EXPECT_TRUE(contains(opf, "<spine toc=\"ncx\">\n<itemref idref=\"title\"/>\n</spine>"));
+// A book of no notes had an empty table of contents, which epubcheck rejects.
+TEST_F(EpubBook, EmptyNoteListIsRefused) {
+    spit(book, "alt");
+    Status s = write_epub(book, {"Leer", "", ""}, {}, fixed_time());
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), kNoNotesToExport);
+    EXPECT_EQ(slurp(book), "alt");
 }
 
 TEST_F(EpubBook, EachExportHasItsOwnIdentifierAndDate) {
-    auto first = write({"B", "", ""}, {});
+    auto first = write({"B", "", ""}, {note("N", "x")});
     std::string opf1 = entry(first, "OEBPS/content.opf");
-    auto second = write({"B", "", ""}, {}, fixed_time() + std::chrono::seconds(61));
+    auto second = write({"B", "", ""}, {note("N", "x")}, fixed_time() + std::chrono::seconds(61));
     std::string opf2 = entry(second, "OEBPS/content.opf");
     std::smatch m1, m2;
     std::regex id("<dc:identifier id=\"bookid\">(urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-a[0-9a-f]{3}-[0-9a-f]{12})<");
@@ -314,14 +313,14 @@ TEST_F(EpubBook, FailureLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "fehlt"));
 
     std::filesystem::create_directories(dir.path() / "ordner.epub");
-    s = write_epub(dir.path() / "ordner.epub", {"B", "", ""}, {}, fixed_time());
+    s = write_epub(dir.path() / "ordner.epub", {"B", "", ""}, {note("N", "x")}, fixed_time());
     EXPECT_FALSE(s.ok());
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "ordner.epub"));
 }
 
 TEST_F(EpubBook, ReplacesAnExistingFile) {
     spit(book, "alt");
-    write({"B", "", ""}, {});
+    write({"B", "", ""}, {note("N", "x")});
     EXPECT_EQ(slurp(book).substr(30, 8), "mimetype");
 }
 

@@ -10,7 +10,36 @@
 #include <string>
 #include <vector>
 
+#include "store/image_codec.hpp"
+
 namespace qv::testing_export {
+
+// A small real picture in the format an extension names ("png", "jpg", "bmp", "tga").
+inline std::string picture_bytes(std::string_view extension, std::uint8_t shade = 40, std::uint32_t size = 3) {
+    RgbaImage img;
+    img.width = img.height = size;
+    for (std::uint32_t i = 0; i < size * size; ++i) {
+        img.pixels.insert(img.pixels.end(), {shade, static_cast<std::uint8_t>(i * 20), 200, 255});
+    }
+    auto bytes = encode_image_for_extension(img, extension);
+    return bytes ? *bytes : std::string();
+}
+
+// The PNG the exporters make of a picture in another format.
+inline std::string as_png(const std::string& bytes) {
+    auto img = decode_image_rgba(bytes);
+    if (!img) return {};
+    auto png = encode_png_rgba(*img);
+    return png ? *png : std::string();
+}
+
+inline bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+inline std::size_t count(const std::string& s, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
+    return n;
+}
 
 inline std::string slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

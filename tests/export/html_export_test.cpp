@@ -12,14 +12,6 @@ namespace {
 
 using namespace testing_export;
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-std::size_t count(const std::string& s, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-    return n;
-}
-
 std::string page_head(const std::string& escaped_title) {
     return "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"UTF-8\"><title>" + escaped_title +
            "</title><style>" + std::string(epub_style_css()) +
@@ -30,14 +22,16 @@ class HtmlExport : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.path() / "Tresor";
-        spit(root / "Bilder/a.png", "PNGDATA");
-        spit(root / "Bilder/b.jpg", "JPEGDATA");
+        spit(root / "Bilder/a.png", png);
+        spit(root / "Bilder/b.jpg", jpeg);
     }
     ExportNote note(std::string title, std::string body) {
         return ExportNote{std::move(title), std::move(body), root / "Notizen", root};
     }
     TempDir dir;
     std::filesystem::path root;
+    const std::string png = picture_bytes("png");
+    const std::string jpeg = picture_bytes("jpg");
 };
 
 TEST_F(HtmlExport, PageTemplate) {
@@ -58,9 +52,10 @@ TEST_F(HtmlExport, EveryNoteIsFollowedByARule) {
 TEST_F(HtmlExport, ImagesAreEmbedded) {
     std::string page = html_export_page(
         "B", {note("N", "![a](../Bilder/a.png) ![b](../Bilder/b.jpg) ![m](../Bilder/fehlt.png)")});
-    EXPECT_TRUE(contains(page, "src=\"data:image/png;base64," + base64_encode("PNGDATA") + "\"")) << page;
-    EXPECT_TRUE(contains(page, "src=\"data:image/jpeg;base64," + base64_encode("JPEGDATA") + "\"")) << page;
-    EXPECT_TRUE(contains(page, "src=\"../Bilder/fehlt.png\"")) << page;
+    EXPECT_TRUE(contains(page, "src=\"data:image/png;base64," + base64_encode(png) + "\"")) << page;
+    EXPECT_TRUE(contains(page, "src=\"data:image/jpeg;base64," + base64_encode(jpeg) + "\"")) << page;
+    EXPECT_FALSE(contains(page, "fehlt.png")) << page;
+    EXPECT_TRUE(contains(page, "\" /> m</p>")) << page;  // the missing picture's alt text
 }
 
 // Every note's first footnote used to be "fn-1", so on a page with several
@@ -85,9 +80,13 @@ TEST_F(HtmlExport, WritesAndReplacesTheFile) {
     ASSERT_TRUE(write_html_export(target, "T", {note("N", "x")}).ok());
     EXPECT_EQ(slurp(target), html_export_page("T", {note("N", "x")}));
 
-    Status s = write_html_export(dir.path() / "fehlt/export.html", "T", {});
+    Status s = write_html_export(dir.path() / "fehlt/export.html", "T", {note("N", "x")});
     ASSERT_FALSE(s.ok());
     EXPECT_FALSE(s.error().empty());
+
+    s = write_html_export(target, "T", {});
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), kNoNotesToExport);
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 namespace qv {
 namespace {
 
+using testing_export::as_png;
+using testing_export::contains;
+using testing_export::picture_bytes;
 using testing_export::spit;
 using testing_export::xml_error;
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 TEST(MarksToHtml, Table) {
     struct Case {
@@ -94,7 +95,7 @@ TEST(MarkdownToHtml, HighlightsAreMarkedAndCodeIsNot) {
     std::string out = markdown_to_html("a ==b== c\n\n```\n==nein==\n```\n\n`==ja==`\n", note);
     EXPECT_TRUE(contains(out, "<p>a <mark>b</mark> c</p>")) << out;
     EXPECT_TRUE(contains(out, "<pre><code>==nein==\n</code></pre>")) << out;
-    EXPECT_TRUE(contains(out, "<code>&lt;mark&gt;ja&lt;/mark&gt;</code>")) << out;
+    EXPECT_TRUE(contains(out, "<code>==ja==</code>")) << out;
 }
 
 TEST(MarkdownToHtml, TypedMarkTagsPairLikeHighlights) {
@@ -142,12 +143,13 @@ class ExportImages : public ::testing::Test {
 protected:
     void SetUp() override {
         root = dir.path() / "Tresor";
-        spit(root / "Bilder/a.png", "PNGDATA");
-        spit(root / "Bilder/Foto.JPG", "JPEGDATA");
-        spit(root / "Bilder/Bild 1.png", "SPACE");
-        spit(root / "Bilder/skizze.bmp", "BMP");
+        spit(root / "Bilder/a.png", png);
+        spit(root / "Bilder/Foto.JPG", jpeg);
+        spit(root / "Bilder/Bild 1.png", picture_bytes("png", 90));
+        spit(root / "Bilder/skizze.bmp", bmp);
         spit(root / "Bilder/notiz.txt", "kein Bild");
-        spit(dir.path() / "geheim.png", "SECRET");
+        spit(root / "Bilder/falsch.png", "kein Bild");
+        spit(dir.path() / "geheim.png", picture_bytes("png", 7));
         spit(dir.path() / "id_rsa", "PRIVATE KEY");
         std::filesystem::create_symlink(dir.path() / "geheim.png", root / "Bilder/link.png");
         note_a = ExportNote{"A", "", root / "Notizen", root};
@@ -156,6 +158,9 @@ protected:
     TempDir dir;
     std::filesystem::path root;
     ExportNote note_a, note_b;
+    const std::string png = picture_bytes("png");
+    const std::string jpeg = picture_bytes("jpg");
+    const std::string bmp = picture_bytes("bmp");
 };
 
 TEST_F(ExportImages, EpubListsEachFileOnceWithNumberedNames) {
@@ -165,6 +170,8 @@ TEST_F(ExportImages, EpubListsEachFileOnceWithNumberedNames) {
     ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(images[0].name, "img001.png");
     EXPECT_EQ(images[1].name, "img002.jpg");
+    EXPECT_EQ(images[1].media_type, "image/jpeg");
+    EXPECT_EQ(images[1].bytes, jpeg);
     EXPECT_EQ(images[2].name, "img003.png");
     EXPECT_EQ(images[2].source, root / "Bilder/Bild 1.png");
     EXPECT_TRUE(contains(ch1, "src=\"../images/img001.png\" alt=\"a\"")) << ch1;
@@ -173,53 +180,71 @@ TEST_F(ExportImages, EpubListsEachFileOnceWithNumberedNames) {
     EXPECT_TRUE(contains(ch2, "src=\"../images/img003.png\"")) << ch2;
 }
 
-TEST_F(ExportImages, MissingAndWebImagesKeepTheirTargets) {
-    std::vector<EpubImage> images;
-    std::string body = "![m](../Bilder/fehlt.png) ![w](https://example.org/w.png) ![d](data:image/png;base64,AAAA)";
-    std::string x = markdown_to_xhtml(body, note_a, images);
-    std::string h = markdown_to_html(body, note_a);
-    EXPECT_TRUE(images.empty());
-    for (const auto& out : {x, h}) {
-        EXPECT_TRUE(contains(out, "src=\"../Bilder/fehlt.png\"")) << out;
-        EXPECT_TRUE(contains(out, "src=\"https://example.org/w.png\"")) << out;
-        EXPECT_TRUE(contains(out, "src=\"data:image/png;base64,AAAA\"")) << out;
-    }
-}
-
-TEST_F(ExportImages, HtmlEmbedsDataAddressesByExtension) {
-    std::string out = markdown_to_html(
-        "![a](../Bilder/a.png) ![f](../Bilder/Foto.JPG) ![b](../Bilder/skizze.bmp) ![s](../Bilder/Bild%201.png)",
-        note_a);
-    EXPECT_TRUE(contains(out, "src=\"data:image/png;base64," + base64_encode("PNGDATA") + "\"")) << out;
-    EXPECT_TRUE(contains(out, "src=\"data:image/jpeg;base64," + base64_encode("JPEGDATA") + "\"")) << out;
-    EXPECT_TRUE(contains(out, "src=\"data:image/png;base64," + base64_encode("BMP") + "\"")) << out;
-    EXPECT_TRUE(contains(out, "src=\"data:image/png;base64," + base64_encode("SPACE") + "\"")) << out;
-}
-
-// Image targets used to embed any existing file they reached, so a note could
-// carry a file from outside the vault into a book meant to be passed on.
-TEST_F(ExportImages, OnlyImageFilesInsideTheVaultAreEmbedded) {
-    const char* targets[] = {
-        "../../geheim.png",                    // beside the vault
-        "../../../../../../../../../id_rsa",   // climbing out, no image extension
-        "../../id_rsa",                        // no image extension
-        "../Bilder/notiz.txt",                 // inside, not an image
-        "../Bilder/link.png",                  // inside, but a link that leads out
+// A picture that could not be embedded kept its target, so a local path of the
+// writer's ended up in a file meant to be passed on, and a book referred to
+// files it does not hold.
+TEST_F(ExportImages, PicturesThatAreNotEmbeddedBecomeTheirAltText) {
+    struct Case {
+        const char* target;
+        bool web;  // stays in the web page
+    } cases[] = {
+        {"../Bilder/fehlt.png", false},
+        {"../Bilder/notiz.txt", false},                     // no picture by name
+        {"../Bilder/falsch.png", false},                    // no picture by content
+        {"../../geheim.png", false},                        // beside the vault
+        {"../../../../../../../../../id_rsa", false},       // climbing out
+        {"../Bilder/link.png", false},                      // inside, but a link that leads out
+        {"/home/anna/Bilder/urlaub.png", false},            // absolute
+        {"C:\\Users\\anna\\urlaub.png", false},
+        {"file:///home/anna/urlaub.png", false},
+        {"#anker", false},
+        {"https://example.org/w.png", true},
+        {"HTTP://example.org/w.png", true},
     };
-    for (const char* t : targets) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string body = std::string("Vor ![Alt *Text*](<") + c.target + ">) nach";
         std::vector<EpubImage> images;
-        std::string body = std::string("![x](") + t + ")";
-        std::string x = markdown_to_xhtml(body, note_a, images);
-        std::string h = markdown_to_html(body, note_a);
-        EXPECT_TRUE(images.empty()) << t;
-        EXPECT_TRUE(contains(x, std::string("src=\"") + t + "\"")) << x;
-        EXPECT_TRUE(contains(h, std::string("src=\"") + t + "\"")) << h;
-        EXPECT_FALSE(contains(h, base64_encode("SECRET"))) << h;
+        const std::string x = markdown_to_xhtml(body, note_a, images);
+        const std::string h = markdown_to_html(body, note_a);
+        EXPECT_TRUE(images.empty());
+        EXPECT_EQ(x, "<p>Vor Alt Text nach</p>\n");
+        if (c.web)
+            EXPECT_TRUE(contains(h, std::string("src=\"") + c.target + "\"")) << h;
+        else
+            EXPECT_EQ(h, "<p>Vor Alt Text nach</p>\n");
     }
     ExportNote rootless{"R", "", root / "Notizen", {}};
     std::vector<EpubImage> images;
-    markdown_to_xhtml("![a](../Bilder/a.png)", rootless, images);
+    EXPECT_EQ(markdown_to_xhtml("![a](../Bilder/a.png)", rootless, images), "<p>a</p>\n");
     EXPECT_TRUE(images.empty());
+}
+
+TEST_F(ExportImages, HtmlEmbedsDataAddressesByContent) {
+    std::string out = markdown_to_html(
+        "![a](../Bilder/a.png) ![f](../Bilder/Foto.JPG) ![b](../Bilder/skizze.bmp) ![d](data:image/png;base64," +
+            base64_encode(png) + ")",
+        note_a);
+    EXPECT_TRUE(contains(out, "src=\"data:image/png;base64," + base64_encode(png) + "\" alt=\"a\"")) << out;
+    EXPECT_TRUE(contains(out, "src=\"data:image/jpeg;base64," + base64_encode(jpeg) + "\"")) << out;
+    // A BMP is no PNG: it is converted, not labelled as one.
+    EXPECT_TRUE(contains(out, "src=\"data:image/png;base64," + base64_encode(as_png(bmp)) + "\" alt=\"b\"")) << out;
+    EXPECT_TRUE(contains(out, "src=\"data:image/png;base64," + base64_encode(png) + "\" alt=\"d\"")) << out;
+}
+
+TEST_F(ExportImages, BooksHoldPicturesInTheirCoreFormats) {
+    std::vector<EpubImage> images;
+    std::string x = markdown_to_xhtml("![b](../Bilder/skizze.bmp) ![d](data:image/png;base64," + base64_encode(png) +
+                                          ") ![again](data:image/png;base64," + base64_encode(png) + ")",
+                                      note_a, images);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].name, "img001.png");
+    EXPECT_EQ(images[0].media_type, "image/png");
+    EXPECT_EQ(images[0].bytes, as_png(bmp));
+    EXPECT_EQ(images[1].name, "img002.png");
+    EXPECT_TRUE(images[1].source.empty());
+    EXPECT_EQ(images[1].bytes, png);
+    EXPECT_TRUE(contains(x, "src=\"../images/img002.png\" alt=\"again\"")) << x;
 }
 
 TEST_F(ExportImages, ResolvesAgainstTheNoteFolder) {

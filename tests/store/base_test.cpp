@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "store/fs.hpp"
+#include "store/hash.hpp"
 #include "store/text.hpp"
 #include "store/timefmt.hpp"
 #include "test_support.hpp"
@@ -137,4 +140,85 @@ TEST(Paths, EqualityMatchesComponentComparison) {
 TEST(Time, GermanMonths) {
     EXPECT_EQ(german_month_abbrev(3), "März");
     EXPECT_EQ(german_month_abbrev(12), "Dez.");
+}
+
+// A write cut short leaves a journal beside the file; the next start
+// finishes it. Forged or damaged journals are removed and never applied, and
+// none writes outside its own folder.
+TEST(SafeWrite, InterruptedWritesAreFinishedAndForgedJournalsIgnored) {
+    TempDir dir;
+    const auto p = dir.path() / "a.md";
+    ASSERT_TRUE(write_file_safe(p, "alt"));
+    auto journal = [](std::string_view name, std::string_view data, bool intact) {
+        std::string j = "QVJ1";
+        for (int i = 0; i < 4; ++i) j += static_cast<char>((name.size() >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 8; ++i) j += static_cast<char>((data.size() >> (8 * i)) & 0xFF);
+        Fnv1a h;
+        h.mix(j.data(), j.size());
+        h.mix(name.data(), name.size());
+        h.mix(data.data(), data.size());
+        j += name;
+        j += data;
+        for (int i = 0; i < 8; ++i) j += static_cast<char>((h.value >> (8 * i)) & 0xFF);
+        if (!intact) j.pop_back();
+        return j;
+    };
+    auto put = [&](const std::string& file, const std::string& text) {
+        std::FILE* f = std::fopen((dir.path() / file).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    put(".quorvel-00000000000000a1.jnl", journal("a.md", "neu und ganz", true));
+    put(".quorvel-00000000000000a2.jnl", journal("a.md", "kaputt", false));
+    put(".quorvel-00000000000000a3.jnl", journal("../aussen.md", "fremd", true));
+    put(".quorvel-00000000000000a4.jnl", journal("neu.md", "angelegt", true));
+    put(".quorvel-1234.tmp", "älterer Rest, unbekannt wofür");  // not ours to judge: kept
+
+    struct stat before {};
+    ::stat(p.c_str(), &before);
+    EXPECT_EQ(finish_interrupted_writes(dir.path()), 2u);
+    EXPECT_EQ(*read_file(p), "neu und ganz");
+    EXPECT_EQ(*read_file(dir.path() / "neu.md"), "angelegt");
+    EXPECT_FALSE(path_taken(dir.path().parent_path() / "aussen.md"));
+    struct stat after {};
+    ::stat(p.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // finished in place
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".quorvel-1234.tmp", "a.md", "neu.md"}));
+}
+
+TEST(SafeWrite, KeepsTheFilesIdentityAndRefusesLinks) {
+    TempDir dir;
+    const auto p = dir.path() / "a.md", other = dir.path() / "b.md";
+    ASSERT_TRUE(write_file_safe(p, "eins"));
+    ::chmod(p.c_str(), 0640);
+    ASSERT_EQ(::link(p.c_str(), other.c_str()), 0);
+    struct stat before {};
+    ::stat(p.c_str(), &before);
+    const auto created = file_times(p)->created;
+    ASSERT_TRUE(write_file_safe(p, "zwei, länger als vorher"));
+    ASSERT_TRUE(write_file_safe(p, "drei"));
+    struct stat after {};
+    ::stat(p.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(file_times(p)->created, created);
+    EXPECT_EQ(*read_file(other), "drei");
+
+    // A symbolic link as the file, or as a folder below `within`, is not written through.
+    const auto outside = dir.path() / "aussen";
+    ASSERT_TRUE(qv::create_directories(outside));
+    ASSERT_EQ(::symlink((outside / "z.md").c_str(), (dir.path() / "link.md").c_str()), 0);
+    EXPECT_FALSE(write_file_safe(dir.path() / "link.md", "x"));
+    const auto vault = dir.path() / "v";
+    ASSERT_TRUE(qv::create_directories(vault));
+    ASSERT_EQ(::symlink(outside.c_str(), (vault / "Bilder").c_str()), 0);
+    const Status through = write_file_safe(vault / "Bilder" / "x.png", "x", vault);
+    EXPECT_FALSE(through);
+    EXPECT_NE(through.error().find("„Bilder“ ist ein symbolischer Link"), std::string::npos) << through.error();
+    EXPECT_FALSE(qv::create_directories(vault / "Bilder" / "neu", vault));
+    EXPECT_FALSE(remove_file(vault / "Bilder" / "z.md", vault));
+    EXPECT_TRUE(fs::is_empty(outside));
 }

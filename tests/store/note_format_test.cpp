@@ -145,6 +145,40 @@ TEST(YamlUnquote, Rules) {
     EXPECT_EQ(yaml_unquote("\"\""), "");
 }
 
+// No line break or other control character is ever written bare: they go
+// into a double-quoted value as \u00XX, and only those escapes (and \u005c
+// for a backslash that would start one) are read, so that backslashes in
+// files written before keep meaning themselves.
+TEST(YamlQuote, ControlCharactersAreEscapedAndReadBack) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\nb", "\"a\\u000ab\""},
+        {"tab\there", "\"tab\\u0009here\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        {"\r", "\"\\u000d\""},
+        {"del\x7f", "\"del\\u007f\""},
+        {"lit \\u000a\n", "\"lit \\u005cu000a\\u000a\""},  // a literal escape text stays literal
+        {"q\"\n", "\"q\\\"\\u000a\""},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(yaml_quote(in), out) << in;
+        EXPECT_EQ(yaml_unquote(yaml_quote(in)), in) << in;
+        EXPECT_EQ(yaml_quote(in).find_first_of(std::string("\n\r\t\x7f\0", 5)), std::string::npos) << in;
+    }
+    // What files written before hold reads as it always did.
+    EXPECT_EQ(yaml_unquote("\"C:\\new: x\""), "C:\\new: x");
+    EXPECT_EQ(yaml_unquote("\"\\u0041\""), "\\u0041");
+    EXPECT_EQ(yaml_unquote("'a\\u000ab'"), "a\\u000ab");  // single quotes have no escapes
+}
+
+TEST(NoteFile, CarriageReturnsBeforeALineEndSurviveLoadAndSave) {
+    for (const std::string text : {"a\r\r\nb", "x\r\r\r\n", "\r\r\n\r\n", "---\ntitle: T\n---\nz\r\r\n"}) {
+        const Note first = Note::parse("n.md", text, {}, {}, false);
+        const Note again = Note::parse("n.md", first.to_text(), {}, {}, false);
+        EXPECT_EQ(again.body, first.body) << text;
+        EXPECT_EQ(again.to_text(), first.to_text()) << text;
+    }
+}
+
 // Every value that the writer can produce reads back as itself.
 TEST(Frontmatter, RoundTripsValues) {
     const std::vector<std::string> texts = {"a: b", "-x", "#x", "a #b", " a", "a ", "'q'", "C:\\dir", "a#b", "\"",

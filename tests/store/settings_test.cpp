@@ -49,7 +49,7 @@ TEST(VaultSettingsJson, RoundTripsEveryFieldWithEscapes) {
     s.name = "Mein \"Vault\"\\ C:\\Notes\n\t\x01 Grüße 🐾";
     s.theme = "dark";
     s.font_size = 18.5f;
-    s.editor_width = 0.1f;
+    s.editor_width = 900.5f;
     s.line_spacing = 1.3f;
     s.frontmatter_collapsed = false;
     s.hide_markdown = true;
@@ -57,25 +57,62 @@ TEST(VaultSettingsJson, RoundTripsEveryFieldWithEscapes) {
     s.expanded_folders = {"Notizen/Unter"};
     const std::string text = vault_settings_json(s);
     EXPECT_NE(text.find("\"name\": \"Mein \\\"Vault\\\"\\\\ C:\\\\Notes\\n\\t\\u0001 Grüße 🐾\""), std::string::npos);
-    EXPECT_NE(text.find("\"editor_width\": 0.1,\n"), std::string::npos);
+    EXPECT_NE(text.find("\"editor_width\": 900.5,\n"), std::string::npos);
     EXPECT_NE(text.find("  \"collapsed_tags\": [\n    \"projekt/a\",\n    \"b\"\n  ],\n"), std::string::npos);
     auto back = parse_vault_settings(text);
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, s);
 }
 
-TEST(VaultSettingsJson, FloatsInShortestFormAndNonFiniteAsNull) {
+TEST(VaultSettingsJson, FloatsInShortestFormAndUnusableOnesAsTheDefault) {
+    // A size that is not finite or far out of range is written as the key's
+    // default: null would make the next open reject the whole file.
     struct Case {
         float v;
         const char* text;
-    } cases[] = {{16.0f, "16.0"}, {1.45f, "1.45"}, {760.0f, "760.0"}, {-0.0f, "-0.0"}, {0.3f, "0.3"},
-                 {1e20f, "1e+20"}, {std::numeric_limits<float>::infinity(), "null"}};
+    } cases[] = {{16.0f, "16.0"}, {14.5f, "14.5"}, {4.25f, "4.25"}, {199.9f, "199.9"}, {0.3f, "16.0"},
+                 {-0.0f, "16.0"}, {1e20f, "16.0"}, {std::numeric_limits<float>::infinity(), "16.0"},
+                 {std::numeric_limits<float>::quiet_NaN(), "16.0"}};
     for (const auto& c : cases) {
         VaultSettings s;
         s.font_size = c.v;
-        EXPECT_NE(vault_settings_json(s).find(std::string("\"font_size\": ") + c.text + ",\n"), std::string::npos)
-            << c.text;
+        const std::string text = vault_settings_json(s);
+        EXPECT_NE(text.find(std::string("\"font_size\": ") + c.text + ",\n"), std::string::npos) << c.text;
+        EXPECT_EQ(text.find("null"), std::string::npos);
     }
+}
+
+TEST(VaultSettingsJson, UnusableValuesReadAsTheKeysDefault) {
+    // Only the one value falls back; the rest of the file is kept.
+    struct Case {
+        const char* json;
+        float VaultSettings::*key;
+    } sizes[] = {{R"({"theme": "dark", "font_size": 1e39})", &VaultSettings::font_size},
+                 {R"({"theme": "dark", "font_size": -3})", &VaultSettings::font_size},
+                 {R"({"theme": "dark", "editor_width": 1e30})", &VaultSettings::editor_width},
+                 {R"({"theme": "dark", "line_spacing": 0})", &VaultSettings::line_spacing}};
+    const VaultSettings defaults;
+    for (const auto& c : sizes) {
+        auto s = parse_vault_settings(c.json);
+        ASSERT_TRUE(s.ok()) << c.json;
+        EXPECT_EQ(s->theme, "dark") << c.json;
+        EXPECT_EQ((*s).*(c.key), defaults.*(c.key)) << c.json;
+        auto again = parse_vault_settings(vault_settings_json(*s));
+        ASSERT_TRUE(again.ok()) << c.json;
+        EXPECT_EQ(*again, *s);
+    }
+    auto folders = parse_vault_settings(
+        R"({"theme": "dark", "default_folder": "Notizen\u0000x", "image_folder": "Bil\nder", "name": "a\u0000b"})");
+    ASSERT_TRUE(folders.ok());
+    EXPECT_EQ(folders->default_folder, "Notizen");
+    EXPECT_EQ(folders->image_folder, "Bilder");
+    EXPECT_EQ(folders->name, std::string("a\0b", 3));  // not a path: kept as it is
+    EXPECT_EQ(folders->theme, "dark");
+
+    auto config = parse_app_config(R"({"recent_vaults": ["/a\u0000b", "/gut", "/c\nd"], "last_vault": "/x\u0001"})");
+    ASSERT_TRUE(config.ok());
+    EXPECT_EQ(config->recent_vaults, std::vector<fs::path>{"/gut"});
+    EXPECT_FALSE(config->last_vault.has_value());
 }
 
 TEST(VaultSettingsJson, MissingKeysTakeTheirDefaults) {

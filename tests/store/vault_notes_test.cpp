@@ -12,8 +12,8 @@ std::string trashed_from(const Note& n) { return frontmatter_get(n.frontmatter, 
 
 TEST_F(NoteOps, CreateNoteNamesFilesAndWritesTagsThenCreated) {
     Vault v = open();
-    const fs::path a = v.create_note(std::nullopt, {}, "# \n");
-    const fs::path b = v.create_note(std::nullopt, {}, "# \n");
+    const fs::path a = *v.create_note(std::nullopt, {}, "# \n");
+    const fs::path b = *v.create_note(std::nullopt, {}, "# \n");
     EXPECT_EQ(a, root / "Notizen" / "Unbenannt.md");
     EXPECT_EQ(b, root / "Notizen" / "Unbenannt 1.md");
     const std::string text = get("Notizen/Unbenannt.md");
@@ -25,7 +25,7 @@ TEST_F(NoteOps, CreateNoteNamesFilesAndWritesTagsThenCreated) {
     EXPECT_FALSE(v.notes[0].dirty);
     EXPECT_FALSE(v.notes[0].in_trash);
 
-    const fs::path c = v.create_note(std::string("Projekte/Haus"), {"#projekt/haus "}, "# Einkauf\nMilch\n");
+    const fs::path c = *v.create_note(std::string("Projekte/Haus"), {"#projekt/haus "}, "# Einkauf\nMilch\n");
     EXPECT_EQ(c, root / "Projekte" / "Haus" / "Einkauf.md");
     const Note& n = v.notes.back();
     ASSERT_GE(n.frontmatter.size(), 2u);
@@ -44,7 +44,7 @@ TEST_F(NoteOps, CreateNoteNamesFilesAndWritesTagsThenCreated) {
 TEST_F(NoteOps, CreateNoteNeverLandsWhereTheScanDoesNotLook) {
     Vault v = open();
     for (const char* folder : {".trash/x", ".quorvel", "Bilder/Urlaub", "node_modules", "a/target"}) {
-        const fs::path p = v.create_note(std::string(folder), {}, "# Versteckt\n");
+        const fs::path p = *v.create_note(std::string(folder), {}, "# Versteckt\n");
         EXPECT_EQ(p.parent_path(), root / "Notizen") << folder;
     }
     v.rescan();

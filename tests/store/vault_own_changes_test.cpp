@@ -48,7 +48,7 @@ TEST_F(OwnChanges, TypingSavingAndRenamingNeverWalk) {
         EXPECT_TRUE(v.notes[at(v, "Notizen/m.md")].dirty);
     }
     // A new note, typed into, renamed after its heading, typed into again.
-    const fs::path created = v.create_note(std::nullopt, {}, "# \n");
+    const fs::path created = *v.create_note(std::nullopt, {}, "# \n");
     EXPECT_FALSE(rescan_walks(v));
     type_and_save(v, v.display_path(created), "# Aaa Anfang\n");
     EXPECT_FALSE(rescan_walks(v));
@@ -192,7 +192,7 @@ TEST_F(OwnChanges, ChangesBehindTheAppsBackAreFoundAmongItsOwn) {
          }},
         {"new note, then deleted outside",
          [&](Vault& v) {
-             const fs::path created = v.create_note(std::nullopt, {}, "# Neu\n");
+             const fs::path created = *v.create_note(std::nullopt, {}, "# Neu\n");
              fs::remove(created);
          }},
         {"own rename, then a file put at the old name",
@@ -250,13 +250,13 @@ TEST_F(OwnChanges, UnsavedNoteChangedOutsideKeepsItsEditsAsAWalkWould) {
 TEST_F(OwnChanges, ManyFilesAtOnceAreLeftToAWalk) {
     for (int i = 0; i < 80; ++i) put("Viele/n" + std::to_string(i) + ".md", "---\ntags: [alt]\n---\nx");
     Vault v = open();
-    EXPECT_EQ(v.rename_tag("alt", "neu"), 80u);
+    EXPECT_EQ(v.rename_tag("alt", "neu").total, 80u);
     EXPECT_TRUE(rescan_walks(v));
     EXPECT_EQ(summary(v), fresh());
     EXPECT_FALSE(rescan_walks(v));
 }
 
-TEST_F(OwnChanges, OldFileThatCouldNotBeRemovedIsFoundAgain) {
+TEST_F(OwnChanges, TrashWhoseOldFileCannotGoChangesNothing) {
     Vault v = open();
     const fs::path folder = root / "Notizen", file = folder / "m.md";
     struct Writable {
@@ -265,11 +265,14 @@ TEST_F(OwnChanges, OldFileThatCouldNotBeRemovedIsFoundAgain) {
     } writable_again{folder, file};
     if (!set_unwritable(folder, file, true)) GTEST_SKIP() << "cannot make a file unremovable here";
     v.rescan();
-    ASSERT_TRUE(v.move_to_trash(at(v, "Notizen/m.md")).ok());
+    const Status trashed = v.move_to_trash(at(v, "Notizen/m.md"));
+    ASSERT_FALSE(trashed.ok());
+    EXPECT_NE(trashed.error().find("Alte Datei nicht entfernt"), std::string::npos) << trashed.error();
     EXPECT_TRUE(exists("Notizen/m.md"));
-    EXPECT_TRUE(rescan_walks(v));
+    EXPECT_FALSE(exists(".trash/m.md"));
     EXPECT_TRUE(has_note(v, file));
-    EXPECT_TRUE(has_note(v, root / ".trash/m.md"));
+    EXPECT_FALSE(has_note(v, root / ".trash/m.md"));
+    v.rescan();
     EXPECT_EQ(summary(v), fresh());
 }
 

@@ -246,19 +246,19 @@ TEST(VaultPaths, SlashStringAndDisplayPath) {
 TEST(VaultPaths, UniqueNotePath) {
     TempDir d;
     const fs::path f = d.path();
-    EXPECT_EQ(unique_note_path(f, "Idee", "md"), f / "Idee.md");
+    EXPECT_EQ(*unique_note_path(f, "Idee", "md"), f / "Idee.md");
     write_file_safe(f / "Idee.md", "x");
     write_file_safe(f / "Idee 1.md", "x");
-    EXPECT_EQ(unique_note_path(f, "Idee", "md"), f / "Idee 2.md");
-    EXPECT_EQ(unique_note_path(f, "Idee", "md", f / "Idee.md"), f / "Idee.md");
+    EXPECT_EQ(*unique_note_path(f, "Idee", "md"), f / "Idee 2.md");
+    EXPECT_EQ(*unique_note_path(f, "Idee", "md", f / "Idee.md"), f / "Idee.md");
     // A dangling link takes its name: a save must never write through it.
     fs::create_symlink(f / "nirgends" / "x.md", f / "Plan.md");
-    EXPECT_EQ(unique_note_path(f, "Plan", "md"), f / "Plan 1.md");
+    EXPECT_EQ(*unique_note_path(f, "Plan", "md"), f / "Plan 1.md");
     fs::create_directory(f / "Ordner.md");
-    EXPECT_EQ(unique_note_path(f, "Ordner", "md"), f / "Ordner 1.md");
+    EXPECT_EQ(*unique_note_path(f, "Ordner", "md"), f / "Ordner 1.md");
     // A name too long to look up is free: the search ends (the write reports the error).
     const std::string longer(300, 'x');
-    EXPECT_EQ(unique_note_path(f, longer, "md"), f / (longer + ".md"));
+    EXPECT_EQ(*unique_note_path(f, longer, "md"), f / (longer + ".md"));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(VaultTags, RenameTagAcrossTheVault) {
     put(".trash/d.md", "---\ntag: buch\n---\nD\n");
     Vault v = open();
     const std::string c_before = get("c.md");
-    EXPECT_EQ(v.rename_tag(" #buch ", "projekt"), 3u);
+    EXPECT_EQ(v.rename_tag(" #buch ", "projekt").total, 3u);
     EXPECT_EQ(v.notes[at(v, "a.md")].tags(), (std::vector<std::string>{"projekt", "projekt/roman", "buchhaltung"}));
     EXPECT_EQ(v.notes[at(v, "b.md")].tags(), std::vector<std::string>{"projekt"});
     EXPECT_EQ(v.notes[at(v, ".trash/d.md")].tags(), std::vector<std::string>{"projekt"});
@@ -86,14 +86,14 @@ TEST_F(VaultTags, RenameTagAcrossTheVault) {
     EXPECT_EQ(again.notes[at(again, "a.md")].tags(),
               (std::vector<std::string>{"projekt", "projekt/roman", "buchhaltung"}));
 
-    EXPECT_EQ(v.rename_tag("projekt", "projekt"), 3u);  // renaming to itself still rewrites
-    EXPECT_EQ(v.rename_tag("  # ", "x"), 0u);
+    EXPECT_EQ(v.rename_tag("projekt", "projekt").total, 3u);  // renaming to itself still rewrites
+    EXPECT_EQ(v.rename_tag("  # ", "x").total, 0u);
 }
 
 TEST_F(VaultTags, RenameToEmptyRemovesAndLiftsSubTags) {
     put("a.md", "---\ntags: [buch, buch/roman, x]\n---\nA\n");
     Vault v = open();
-    EXPECT_EQ(v.rename_tag("buch", ""), 1u);
+    EXPECT_EQ(v.rename_tag("buch", "").total, 1u);
     EXPECT_EQ(v.notes[0].tags(), (std::vector<std::string>{"roman", "x"}));
 }
 
@@ -103,7 +103,7 @@ TEST_F(VaultTags, FailedSavesStayUnsavedForTheAutosave) {
     Vault v = open();
     {
         ScopedFileSizeLimit limit(4);
-        EXPECT_EQ(v.rename_tag("buch", "Literatur"), 1u);
+        EXPECT_EQ(v.rename_tag("buch", "Literatur").total, 1u);
         v.set_note_tags(at(v, "b.md"), {"neu"});
     }
     EXPECT_EQ(get("a.md"), "---\ntags: [buch]\n---\nA\n");

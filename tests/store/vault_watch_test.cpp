@@ -213,7 +213,7 @@ TEST_F(Watch, MovedVaultKeepsWatching) {
 TEST_F(Watch, RescanRightAfterTheAppsOwnOperationsSeesThem) {
     put("Notizen/a.md", "a");
     Vault v = open();
-    const fs::path created = v.create_note(std::nullopt, {}, "# Neu\n");
+    const fs::path created = *v.create_note(std::nullopt, {}, "# Neu\n");
     v.rescan();
     EXPECT_EQ(summary(v), fresh());
     EXPECT_TRUE(has_note(v, created));

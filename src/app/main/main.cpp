@@ -1,6 +1,7 @@
 // Program entry: reads the command line, records a vault folder given there,
 // and runs the window until it closes.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "app/platform/window.hpp"
 #include "store/settings.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const qv::LaunchOptions launch = qv::parse_launch_args(args);
 
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
     const qv::RgbaImage icon = qv::icon_rgba();
     qv::WindowOptions win;
     win.title = "Quorvel:Zovezu";
+    win.wm_class = QV_APP_ID;
     win.icon = &icon;
     win.fullscreen = launch.fullscreen && !launch.screenshot_path;
     win.screenshot_mode = launch.screenshot_path.has_value();
@@ -45,4 +49,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+// Whatever goes wrong ends the program with a message, never with an
+// uncaught exception.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Error: unexpected failure\n");
+    }
+    return 1;
 }

@@ -21,7 +21,13 @@
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "app/input_feed.hpp"
+#include "app/platform/end_signals.hpp"
 #include "app/platform/x11_key_text.hpp"
 
 namespace qv {
@@ -60,7 +66,8 @@ struct WindowState {
     std::condition_variable ui_wake;    // the UI thread waits here for input or a deadline
     std::condition_variable main_done;  // the UI thread waits here for the clipboard
     bool wake = false;
-    bool close_requested = false;  // by the window manager
+    bool close_requested = false;  // by the window manager; handed to the app, which decides
+    bool closing = false;          // the app closes the window: the frames end
     bool ui_finished = false;
     bool window_ready = false, window_failed = false;
     std::vector<std::string> dropped;
@@ -239,7 +246,9 @@ void on_size(GLFWwindow* w, int, int) {
     st.wake_ui();
 }
 void on_refresh(GLFWwindow* w) { state_of(w)->wake_ui(); }
+// The app decides whether the window closes (it may have notes to save first).
 void on_close(GLFWwindow* w) {
+    glfwSetWindowShouldClose(w, GLFW_FALSE);
     WindowState& st = *state_of(w);
     {
         std::lock_guard lock(st.mutex);
@@ -323,7 +332,13 @@ void serve_requests(WindowState& st) {
     if (answered) st.main_done.notify_one();
     if (title) glfwSetWindowTitle(st.window, title->c_str());
     if (fullscreen) set_fullscreen(st, *fullscreen);
-    if (close) on_close(st.window);
+    if (close) {
+        {
+            std::lock_guard lock(st.mutex);
+            st.closing = true;
+        }
+        st.ui_wake.notify_one();
+    }
 }
 
 // On the UI thread: the clipboard through the main thread.
@@ -394,6 +409,24 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
     glfwSwapInterval(1);
     ImGui_ImplOpenGL3_Init("#version 330");
 
+    // A signal to end wakes the frames from their wait; the frame then hands it to the app.
+    install_end_signals();
+    std::atomic<bool> stopping{false};
+    std::thread signal_waker([&st, &stopping] {
+        const int fd = end_signal_fd();
+        if (fd < 0) return;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
+            char buf[64];
+            while (::read(fd, buf, sizeof buf) > 0) {
+            }
+            if (stopping) return;
+            st.wake_ui();
+        }
+    });
+    bool end_handed = false;
+
     using Clock = std::chrono::steady_clock;
     double last_time = glfwGetTime();
     int extra_frames = 2;
@@ -404,8 +437,10 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
         {
             std::unique_lock lock(st.mutex);
             if (extra_frames == 0 && !st.input.pending())
-                st.ui_wake.wait_until(lock, deadline, [&] { return st.wake || st.close_requested; });
-            if (st.close_requested) break;
+                st.ui_wake.wait_until(lock, deadline, [&] { return st.wake || st.close_requested || st.closing; });
+            if (st.closing) break;
+            frame.close_requested = std::exchange(st.close_requested, false);
+            if (!end_handed && end_signal_arrived()) frame.end_requested = end_handed = true;
             if (st.wake) extra_frames = 2;  // settle hover and animations after input
             st.wake = false;
             frame.dropped_files.swap(st.dropped);
@@ -456,6 +491,9 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
         }
     }
 
+    stopping = true;
+    wake_end_signal_waiter();
+    signal_waker.join();
     app->on_exit();
     app.reset();
     ImGui_ImplOpenGL3_Shutdown();
@@ -495,6 +533,10 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    if (!options.wm_class.empty()) {
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, options.wm_class.c_str());
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "quorvel");
+    }
     if (options.screenshot_mode) {
         glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
         glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);

@@ -13,6 +13,7 @@ namespace qv {
 
 struct WindowOptions {
     std::string title;
+    std::string wm_class;  // the X11 class (the desktop id), so docks group the window under its icon
     int width = 1440;
     int height = 900;
     int min_width = 760;

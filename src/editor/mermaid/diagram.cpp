@@ -14,7 +14,8 @@ std::vector<SourceLine> source_lines(std::string_view source) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view t = trim(line);
-        if (!t.empty() && !t.starts_with("%%")) out.push_back({number, std::string(t)});
+        if (!t.empty() && !t.starts_with("%%"))
+            out.push_back({number, std::string(t), static_cast<int>(line.find_first_not_of(" \t"))});
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
@@ -47,12 +48,24 @@ const Kind kinds[] = {
     {"sequenceDiagram", sequence_svg}, {"pie", pie_svg}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
     {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
     {"erDiagram", er_svg}, {"gantt", gantt_svg},
+    {"journey", journey_svg}, {"mindmap", mindmap_svg}, {"timeline", timeline_svg}, {"quadrantChart", quadrant_svg},
+    {"requirementDiagram", requirement_svg},
+    {"C4Context", c4_svg}, {"C4Container", c4_svg}, {"C4Component", c4_svg}, {"C4Dynamic", c4_svg},
+    {"C4Deployment", c4_svg},
+};
+
+// Kinds that also read settings from the front matter.
+struct ConfiguredKind {
+    std::string_view keyword;
+    Result<std::string> (*draw)(const std::vector<SourceLine>&, const std::vector<SourceLine>&, const MermaidTheme&);
+};
+const ConfiguredKind configured_kinds[] = {
+    {"xychart-beta", xychart_svg}, {"xychart", xychart_svg}, {"gitGraph", gitgraph_svg},
 };
 
 const std::string_view unsupported[] = {
 
-    "journey",       "mindmap",         "xychart-beta", "xychart", "requirementDiagram", "timeline", "gitGraph",
-    "quadrantChart", "C4Context",       "C4Container",  "C4Component", "C4Dynamic", "C4Deployment", "sankey-beta",
+    "sankey-beta",
     "block-beta",    "packet-beta",     "architecture-beta", "kanban", "radar-beta",
 };
 
@@ -67,17 +80,21 @@ bool word_is(std::string_view line, std::string_view keyword) {
 
 Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& theme) {
     std::vector<SourceLine> lines = source_lines(source);
+    std::vector<SourceLine> front;
     // A front-matter block ("---" … "---") before the header is skipped.
     if (!lines.empty() && lines[0].text == "---") {
         std::size_t i = 1;
         while (i < lines.size() && lines[i].text != "---") ++i;
         if (i >= lines.size()) return syntax_error(lines[0].number, "„---“ erwartet (Ende des Kopfbereichs)");
+        front.assign(lines.begin() + 1, lines.begin() + static_cast<std::ptrdiff_t>(i));
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i + 1));
     }
     if (lines.empty()) return Error{"Das Diagramm ist leer"};
     const std::string& head = lines[0].text;
     for (const auto& k : kinds)
         if (word_is(head, k.keyword)) return k.draw(lines, theme);
+    for (const auto& k : configured_kinds)
+        if (word_is(head, k.keyword)) return k.draw(lines, front, theme);
     for (auto u : unsupported)
         if (word_is(head, u)) {
             std::string name(u);

@@ -17,6 +17,7 @@ Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& 
 struct SourceLine {
     int number = 0;
     std::string text;  // trimmed
+    int indent = 0;    // leading blanks before the text (a tab counts as one)
 };
 std::vector<SourceLine> source_lines(std::string_view source);
 
@@ -34,5 +35,16 @@ Result<std::string> state_svg(const std::vector<SourceLine>& lines, const Mermai
 Result<std::string> class_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> gantt_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> journey_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> mindmap_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> quadrant_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> c4_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+// These also read settings from the front matter (its lines between the "---").
+Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                                const MermaidTheme& theme);
+Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                                 const MermaidTheme& theme);
 
 }  // namespace qv

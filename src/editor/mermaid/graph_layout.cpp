@@ -334,4 +334,19 @@ void offset_placement(GraphPlacement& pl, double dx, double dy) {
     }
 }
 
+Result<GraphPlacement> layout_graph_with_margin(const LayoutGraph& graph, double margin) {
+    auto placed = layout_graph(graph);
+    if (placed) offset_placement(*placed, margin, margin);
+    return placed;
+}
+
+LayoutEdge labelled_edge(std::size_t from, std::size_t to, const TextBox& label) {
+    LayoutEdge e;
+    e.from = from;
+    e.to = to;
+    e.label_width = label.w + 4;
+    e.label_height = label.h;
+    return e;
+}
+
 }  // namespace qv

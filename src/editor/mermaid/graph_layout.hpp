@@ -68,4 +68,10 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph);
 // Moves everything in a placement by (dx, dy).
 void offset_placement(GraphPlacement& placement, double dx, double dy);
 
+// The layout moved by (margin, margin): a picture with that margin on every side.
+Result<GraphPlacement> layout_graph_with_margin(const LayoutGraph& graph, double margin);
+
+// An edge whose label box fits `label` with a little room at its sides.
+LayoutEdge labelled_edge(std::size_t from, std::size_t to, const TextBox& label);
+
 }  // namespace qv

@@ -2,8 +2,11 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/font_database.hpp"
@@ -45,10 +48,22 @@ Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point)
         return Error{"SVG ohne feste Größe"};
     }
     MermaidRasterSize size = mermaid_raster_size(static_cast<float>(w), static_cast<float>(h), pixels_per_point);
+    // Cairo draws straight into the image's own buffer, which is then turned into RGBA in place.
+    MermaidImage img;
+    img.width = size.width;
+    img.height = size.height;
+    img.svg_width = static_cast<float>(w);
+    img.svg_height = static_cast<float>(h);
     cairo_surface_t* surface = nullptr;
-    if (size.width <= 32767 && size.height <= 32767)
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width),
-                                             static_cast<int>(size.height));
+    const int stride = size.width <= 32767 ? cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width)) : -1;
+    if (size.height <= 32767 && stride == static_cast<int>(size.width * 4)) {
+        try {
+            img.rgba.resize(static_cast<std::size_t>(size.width) * size.height * 4);  // transparent
+            surface = cairo_image_surface_create_for_data(img.rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(size.width),
+                                                          static_cast<int>(size.height), stride);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         if (surface) cairo_surface_destroy(surface);
         g_object_unref(handle);
@@ -60,33 +75,33 @@ Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point)
     gboolean drawn = rsvg_handle_render_document(handle, cr, &viewport, &err);
     cairo_destroy(cr);
     g_object_unref(handle);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
     if (!drawn) {
         std::string msg = err && err->message ? err->message : "SVG konnte nicht gezeichnet werden";
         if (err) g_error_free(err);
-        cairo_surface_destroy(surface);
         return Error{msg};
     }
-    cairo_surface_flush(surface);
-    MermaidImage img;
-    img.width = size.width;
-    img.height = size.height;
-    img.svg_width = static_cast<float>(w);
-    img.svg_height = static_cast<float>(h);
-    img.rgba.resize(static_cast<std::size_t>(size.width) * size.height * 4);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (std::uint32_t y = 0; y < size.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        std::uint8_t* out = img.rgba.data() + static_cast<std::size_t>(y) * size.width * 4;
-        for (std::uint32_t x = 0; x < size.width; ++x) {
-            std::uint32_t p = row[x];  // native-endian premultiplied ARGB
-            out[x * 4 + 0] = static_cast<std::uint8_t>(p >> 16);
-            out[x * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-            out[x * 4 + 2] = static_cast<std::uint8_t>(p);
-            out[x * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
+    std::uint8_t* data = img.rgba.data();
+    const std::size_t count = static_cast<std::size_t>(size.width) * size.height;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // native-endian premultiplied ARGB is B, G, R, A in memory: swap red and blue, two pixels at a time
+        for (; i + 2 <= count; i += 2) {
+            std::uint64_t p;
+            std::memcpy(&p, data + i * 4, 8);
+            p = (p & 0xFF00FF00FF00FF00ull) | ((p >> 16) & 0x000000FF000000FFull) | ((p & 0x000000FF000000FFull) << 16);
+            std::memcpy(data + i * 4, &p, 8);
         }
     }
-    cairo_surface_destroy(surface);
+    for (; i < count; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, data + i * 4, 4);
+        data[i * 4 + 0] = static_cast<std::uint8_t>(p >> 16);
+        data[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        data[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        data[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
+    }
     return img;
 }
 

@@ -6,6 +6,13 @@ MermaidTheme mermaid_default_theme() {
     MermaidTheme t;
     t.pie_colors = {"#ECECFF", "#ffffde", "#b5ff20", "#b9b9ff", "#ffff78", "#d7ff8c",
                     "#8080ff", "#ffff2b", "#a5e600", "#5252ff", "#dede00", "#6b9900"};
+    t.scale_colors = {"#8686ff", "#ffff78", "#d7ff86", "#c286ff", "#ff86ff", "#ff86c2",
+                      "#ff8686", "#ffc286", "#c2ff86", "#86ffc2", "#86ffff", "#86c2ff"};
+    t.journey_fills = {"#ECECFF", "#ffffde", "#ffecfe", "#deffe0", "#ecfffe", "#ffdee0", "#ffefec", "#defbff"};
+    t.actor_colors = {"#8FBC8F", "#7CFC00", "#00FFFF", "#20B2AA", "#B0E0E6", "#FFFFE0"};
+    t.xy_palette = {"#ECECFF", "#8493A6", "#FFC3A0", "#DCDDE1", "#B8E994",
+                    "#D1A36F", "#C3CDE6", "#FFB6C1", "#496078", "#F8F3E3"};
+    t.git_colors = {"#0000EC", "#DEDE00", "#9DEC00", "#0076EC", "#00ECEC", "#00EC76", "#EC00EC", "#EC0000"};
     return t;
 }
 
@@ -48,6 +55,23 @@ MermaidTheme mermaid_dark_theme() {
     t.task_text = "#ffffff";
     t.task_text_outside = "#cccccc";
     t.task_text_dark = "#ffffff";
+    t.scale_colors = {"#0b0000", "#4d1037", "#3f5258", "#4f2f1b", "#6e0a0a", "#3b0048",
+                      "#995a01", "#154706", "#161722", "#00296f", "#01629c", "#010029"};
+    t.mindmap_root_fill = "#4b508f";
+    t.mindmap_root_text = "#ffffff";
+    t.journey_fills = {"#1f2020", "#474a4a", "#262e2d", "#3d4a48", "#2a2a2e", "#46464f", "#2d2a26", "#4f4a40"};
+    t.actor_colors = {"#8FBC8F", "#7CFC00", "#00FFFF", "#20B2AA", "#B0E0E6", "#FFFFE0"};
+    t.face_fill = "#FFF8DC";
+    t.face_stroke = "#999999";
+    t.quadrant_fills[0] = "#1f2020";
+    t.quadrant_fills[1] = "#242525";
+    t.quadrant_fills[2] = "#292a2a";
+    t.quadrant_fills[3] = "#2e2f2f";
+    t.quadrant_border = "#cccccc";
+    t.quadrant_point = "#9a9dd6";
+    t.xy_palette = {"#3498db", "#2ecc71", "#e74c3c", "#f1c40f", "#bdc3c7",
+                    "#ffffff", "#34495e", "#9b59b6", "#1abc9c", "#e67e22"};
+    t.git_colors = {"#3f5fe0", "#c9c930", "#8ad12c", "#2f8fe0", "#2cc9c9", "#2cc97a", "#c94fc9", "#d94a4a"};
     return t;
 }
 
