@@ -11,28 +11,11 @@ xshot=$(realpath "$2")
 out=$(realpath -m "$3")
 mkdir -p "$out"
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/qv-views-XXXXXX")
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" TMPDIR="$tmp/tmp" LIBGL_ALWAYS_SOFTWARE=1
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$TMPDIR"
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-exec 5> >(cat > "$tmp/display")
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(tr -d '\n' < "$tmp/display")"
-
-"$app" --screenshot="$tmp/sample.png" >/dev/null 2>&1
-sample=$(find "$TMPDIR" -maxdepth 2 -name quorvel-writer-screenshot-vault -type d | head -n 1)
-[ -n "$sample" ] || { echo "no sample vault" >&2; exit 1; }
-cp -a "$sample" "$tmp/sample"
+top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tests/e2e/lib.sh"
+start_xvfb
+tmp=$e2e_tmp
+sample_vault "$app" "$tmp/sample"
 
 win=
 click() { xdotool mousemove --window "$win" "$1" "$2" mousedown 1 sleep 0.08 mouseup 1; sleep 0.4; }

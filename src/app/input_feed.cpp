@@ -34,11 +34,7 @@ void InputFeed::push(const InputEvent& e) { events_.push_back(e); }
 void InputFeed::set_modifier(ImGuiKey mod, bool down) {
     if (((mods_ & mod) != 0) == down) return;
     mods_ = down ? (mods_ | mod) : (mods_ & ~mod);
-    InputEvent e;
-    e.kind = InputEvent::Kind::Key;
-    e.key = mod;
-    e.down = down;
-    push(e);
+    push({.kind = InputEvent::Kind::Key, .key = mod, .down = down});
 }
 
 void InputFeed::key(ImGuiKey key, bool down) {
@@ -49,11 +45,7 @@ void InputFeed::key(ImGuiKey key, bool down) {
         (right ? right_down_ : left_down_)[m] = down;
         set_modifier(modifier_keys[m], left_down_[m] || right_down_[m]);
     }
-    InputEvent e;
-    e.kind = InputEvent::Kind::Key;
-    e.key = key;
-    e.down = down;
-    push(e);
+    push({.kind = InputEvent::Kind::Key, .key = key, .down = down});
 }
 
 void InputFeed::modifiers(ImGuiKeyChord mods) {
@@ -70,38 +62,23 @@ void InputFeed::modifiers(ImGuiKeyChord mods) {
 
 void InputFeed::character(char32_t ch) {
     std::lock_guard lock(mutex_);
-    InputEvent e;
-    e.kind = InputEvent::Kind::Char;
-    e.ch = ch;
-    push(e);
+    push({.kind = InputEvent::Kind::Char, .ch = ch});
 }
 
 void InputFeed::mouse_button(int button, bool down) {
     if (button < 0 || button >= ImGuiMouseButton_COUNT) return;
     std::lock_guard lock(mutex_);
-    InputEvent e;
-    e.kind = InputEvent::Kind::MouseButton;
-    e.button = button;
-    e.down = down;
-    push(e);
+    push({.kind = InputEvent::Kind::MouseButton, .button = button, .down = down});
 }
 
 void InputFeed::mouse_move(float x, float y) {
     std::lock_guard lock(mutex_);
-    InputEvent e;
-    e.kind = InputEvent::Kind::MouseMove;
-    e.x = x;
-    e.y = y;
-    push(e);
+    push({.kind = InputEvent::Kind::MouseMove, .x = x, .y = y});
 }
 
 void InputFeed::scroll(float dx, float dy) {
     std::lock_guard lock(mutex_);
-    InputEvent e;
-    e.kind = InputEvent::Kind::Scroll;
-    e.x = dx;
-    e.y = dy;
-    push(e);
+    push({.kind = InputEvent::Kind::Scroll, .x = dx, .y = dy});
 }
 
 void InputFeed::focus(bool focused) {
@@ -119,17 +96,11 @@ void InputFeed::focus(bool focused) {
                 bool& down = (side ? right_down_ : left_down_)[m];
                 if (!down) continue;
                 down = false;
-                InputEvent up;
-                up.kind = InputEvent::Kind::Key;
-                up.key = sides[m][side];
-                push(up);
+                push({.kind = InputEvent::Kind::Key, .key = sides[m][side], .down = false});
             }
         }
     }
-    InputEvent e;
-    e.kind = InputEvent::Kind::Focus;
-    e.down = focused;
-    push(e);
+    push({.kind = InputEvent::Kind::Focus, .down = focused});
 }
 
 void InputFeed::feed_frame() {

@@ -46,6 +46,15 @@ start_xvfb() {
   fail "Xvfb did not start"
 }
 
+# sample_vault APP DEST: the sample vault, as screenshot mode writes it, copied to DEST.
+sample_vault() {
+  "$1" --screenshot="$e2e_tmp/sample-shot.png" >/dev/null 2>&1 || fail "screenshot run: exit status $?"
+  local sample
+  sample=$(find "$TMPDIR" -maxdepth 2 -name quorvel-writer-screenshot-vault -type d | head -n 1)
+  [ -n "$sample" ] || fail "no sample vault"
+  cp -a "$sample" "$2"
+}
+
 # wait_for_window REGEX [SECONDS]: prints the window id.
 wait_for_window() {
   local id

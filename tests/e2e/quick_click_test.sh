@@ -7,11 +7,8 @@ source "$(dirname "$0")/lib.sh"
 app=$1
 start_xvfb
 
-"$app" --screenshot="$e2e_tmp/shot.png" >/dev/null 2>&1 || fail "screenshot run: exit status $?"
-sample=$(find "$TMPDIR" -maxdepth 2 -name quorvel-writer-screenshot-vault -type d | head -n 1)
-[ -n "$sample" ] || fail "no sample vault"
 vault="$e2e_tmp/vault"
-cp -a "$sample" "$vault"
+sample_vault "$app" "$vault"
 
 "$app" "$vault" >"$e2e_tmp/out.log" 2>&1 &
 app_pid=$!
