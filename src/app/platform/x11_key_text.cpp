@@ -71,13 +71,17 @@ public:
 
     std::optional<std::u32string> text_of_next_press(unsigned keycode) override {
         std::unique_lock lock(mutex_);
+        if (gave_up_) return std::nullopt;
         const auto deadline = Clock::now() + kWaitForPress;
         while (true) {
             // Presses GLFW did not report (it skips some) are passed over.
             while (!presses_.empty() && presses_.front().keycode != keycode) presses_.pop_front();
             if (!presses_.empty()) break;
             if (stop_ || arrived_.wait_until(lock, deadline) == std::cv_status::timeout) {
-                ++unmatched_[keycode & 0xFF];  // its record, when it comes, is not for a later press
+                // This connection does not see the window's presses (or fell far
+                // behind): GLFW's own text from now on, and no more waiting.
+                gave_up_ = true;
+                presses_.clear();
                 return std::nullopt;
             }
         }
@@ -125,10 +129,7 @@ private:
             if (p.remapped) p.text = lookup(ev.xkey);
             {
                 std::lock_guard lock(mutex_);
-                if (unmatched_[k] > 0) {
-                    --unmatched_[k];
-                    continue;
-                }
+                if (gave_up_) continue;
                 presses_.push_back(std::move(p));
                 if (presses_.size() > 256) presses_.pop_front();
             }
@@ -165,11 +166,11 @@ private:
     std::thread thread_;
     std::array<Clock::time_point, 256> changed_{};
     std::array<Time, 256> last_time_{};
-    std::array<int, 256> unmatched_{};
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<Press> presses_;
     bool stop_ = false;
+    bool gave_up_ = false;
 };
 
 }  // namespace

@@ -25,7 +25,8 @@ public:
     // For GLFW's report of the next key press with this key code (in the order
     // the presses came): the text the key made at that moment when its mapping
     // changed in the last seconds, else none (GLFW's own text stands). Waits a
-    // little for the reader to have seen the press.
+    // little for the reader to have seen the press; when it has not by then, it
+    // never answers again.
     virtual std::optional<std::u32string> text_of_next_press(unsigned keycode) = 0;
 };
 
