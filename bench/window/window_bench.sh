@@ -52,14 +52,20 @@ note="$vault/Notizen/Reise.md"
 } > "$note"
 echo "note: $(wc -c < "$note") bytes"
 
+# ghostwriter killed at the end of a run would offer to restore its session
+# next time: each run starts from a fresh configuration (its caches stay).
+ghostwriter_fresh() {
+  rm -rf "$XDG_CONFIG_HOME/ghostwriter" "$HOME/.local/share/ghostwriter" "$note".* "$(dirname "$note")"/.*.swp
+  "$probe" 30 ghostwriter "$note" 2>/dev/null
+}
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 ours=() theirs=()
 # A first start of each warms the file cache; it is not counted.
-"$probe" 30 env QUORVEL_OPEN_NOTE=Reise "$app" "$vault" >/dev/null 2>&1 || true
-"$probe" 30 ghostwriter "$note" >/dev/null 2>&1 || true
+echo "warm-up quorvel: $("$probe" 30 env QUORVEL_OPEN_NOTE=Reise "$app" "$vault" 2>/dev/null || echo timeout)" >&2
+echo "warm-up ghostwriter: $(ghostwriter_fresh || echo timeout)" >&2
 for _ in $(seq 1 "$rounds"); do
-  ours+=("$("$probe" 30 env QUORVEL_OPEN_NOTE=Reise "$app" "$vault" 2>/dev/null)")
-  theirs+=("$("$probe" 30 ghostwriter "$note" 2>/dev/null)")
+  ours+=("$("$probe" 30 env QUORVEL_OPEN_NOTE=Reise "$app" "$vault" 2>/dev/null || echo timeout)")
+  theirs+=("$(ghostwriter_fresh || echo timeout)")
 done
 q=$(printf '%s\n' "${ours[@]}" | median)
 g=$(printf '%s\n' "${theirs[@]}" | median)
