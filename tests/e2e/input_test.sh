@@ -21,9 +21,13 @@ sleep 1.5
 xdotool windowfocus --sync "$id" 2>/dev/null || true
 
 # The text after the paragraph (the note's end), once the autosave has written
-# it; the paragraph itself stays as it was.
+# it with the last thing typed (UNTIL); the paragraph itself stays as it was.
 saved() {
-  sleep 1.6
+  for _ in $(seq 1 100); do
+    sleep 0.2
+    [[ "$(tail -c 40 "$vault/Notizen/Tippen.md")" == *"$1" ]] && break
+  done
+  sleep 1.2  # nothing further comes
   [ "$(sed -n '3p' "$vault/Notizen/Tippen.md")" = "$paragraph" ] || misplaced_into_paragraph=1
   sed -n '4,$p' "$vault/Notizen/Tippen.md"
 }
@@ -38,7 +42,7 @@ for i in $(seq -w 1 30); do
   xdotool key ctrl+End
   xdotool type "q$i"
 done
-line=$(saved)
+line=$(saved q30)
 misplaced=0
 for i in $(seq -w 1 30); do
   case "$line" in *"q$i"*) ;; *) misplaced=$((misplaced + 1)) ;; esac
@@ -60,7 +64,7 @@ for i in $(seq -w 16 20); do
   xdotool keydown shift sleep 0.08 key Left sleep 0.08 keyup shift
   xdotool type "X"
 done
-line=$(saved)
+line=$(saved X)
 lost=0
 for i in $(seq -w 1 20); do
   case "$line" in *"s${i}aX"*) ;; *) lost=$((lost + 1)) ;; esac
@@ -69,9 +73,11 @@ echo "shift+Left: $lost of 20 lost"
 [ "$lost" = 0 ] || miss "Umschalt lost $lost of 20 times: $line"
 
 # 40 words whose ü and ß the US layout lacks: xdotool maps each to a spare key
-# code just before its key press and unmaps it right after.
-xdotool type " $(for _ in $(seq 1 40); do printf 'Grüße '; done)"
-line=$(saved)
+# code just before its key press and unmaps it one delay later, 25 ms here (as
+# typing tools do; at its default 12 ms a busy machine can keep any program from
+# looking the key up in time).
+xdotool type --delay 25 " $(for _ in $(seq 1 40); do printf 'Grüße '; done)"
+line=$(saved "Grüße ")
 words=$(grep -o 'Grüße' <<< "$line" | wc -l || true)
 damaged=$(( 40 - words ))
 echo "keymap changes: $words of 40 words intact"

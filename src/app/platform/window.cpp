@@ -465,17 +465,26 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
         app->update(frame);
         ImGui::Render();
 
-        glViewport(0, 0, fw, fh);
-        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (frame.screenshot_request) {
-            // Read before the swap, while the back buffer holds this frame.
-            frame.screenshot_request(read_back_buffer(fw, fh));
-            extra_frames = std::max(extra_frames, 1);
+        // While input is still queued the next frame follows at once and would
+        // replace this picture: it is not drawn (drawing and sending a frame to
+        // the display is most of a frame's time under software GL), so a fast
+        // typist's keys are taken at the pace they come. Dear ImGui's texture
+        // requests wait for the next drawn frame.
+        if (!st.input.pending() || frame.screenshot_request) {
+            glViewport(0, 0, fw, fh);
+            glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            if (frame.screenshot_request) {
+                // Read before the swap, while the back buffer holds this frame.
+                frame.screenshot_request(read_back_buffer(fw, fh));
+                extra_frames = std::max(extra_frames, 1);
+            }
+            app->frame_rendered();
+            glfwSwapBuffers(st.window);
+        } else {
+            app->frame_rendered();  // nothing of this frame reaches the GPU
         }
-        app->frame_rendered();
-        glfwSwapBuffers(st.window);
 
         const float wait = frame.repaint_within.value_or(4.0f);
         deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
