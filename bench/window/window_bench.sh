@@ -58,7 +58,8 @@ ghostwriter_fresh() {
   rm -rf "$XDG_CONFIG_HOME/ghostwriter" "$HOME/.local/share/ghostwriter" "$note".* "$(dirname "$note")"/.*.swp
   "$probe" 30 ghostwriter "$note" 2>/dev/null
 }
-median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
+# The median of the runs that showed the note (a run that timed out is left out and listed).
+median() { grep -E '^[0-9.]+$' | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 ours=() theirs=()
 # A first start of each warms the file cache; it is not counted.
 echo "warm-up quorvel: $("$probe" 30 env QUORVEL_OPEN_NOTE=Reise "$app" "$vault" 2>/dev/null || echo timeout)" >&2

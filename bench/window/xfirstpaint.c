@@ -3,10 +3,12 @@
    one colour other than black covers half (the page) and some pixels stand
    out from it (text), in a light or a dark theme.
    Usage: xfirstpaint TIMEOUT_SECONDS PROGRAM [ARGS...]
-   The program is killed once its content is seen; exit status 1 on timeout. */
+   The program (with whatever it started) is ended once its content is seen;
+   exit status 1 on timeout. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -90,6 +92,14 @@ int main(int argc, char** argv) {
     const double start = now();
     pid_t pid = fork();
     if (pid == 0) {
+        /* A process group of its own (helpers included, all ended together),
+           and not our output, which carries the figure. */
+        setpgid(0, 0);
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
         execvp(argv[2], argv + 2);
         _exit(127);
     }
@@ -104,9 +114,9 @@ int main(int argc, char** argv) {
         if (waitpid(pid, NULL, WNOHANG) == pid) break;
         usleep(2000);
     }
-    kill(pid, SIGTERM);
+    kill(-pid, SIGTERM);
     usleep(200000);
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     waitpid(pid, NULL, 0);
     XCloseDisplay(d);
     return rc;
