@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <misc/freetype/imgui_freetype.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -29,6 +30,12 @@ constexpr float symbol_ink = 1.3f;
 // Symbola holds a few CJK characters; all of them come from the CJK font.
 constexpr ImWchar symbol_exclusions[] = {0x2E80, 0x9FFF, 0xAC00, 0xD7AF, 0xF900, 0xFAFF, 0xFE30, 0xFE4F, 0xFF00, 0xFFEF, 0};
 constexpr const char* symbol_font_name = "ui-symbols";
+// With a Hangul font at the end of the chain the Korean letters and syllables
+// come from it, not a stray few from the CJK font (it has three syllables);
+// the conjoining letters (U+1100) only the CJK font has.
+constexpr ImWchar hangul_ranges[] = {0x3130, 0x318F, 0xAC00, 0xD7AF, 0};
+constexpr const char* cjk_font_name = "default-fallback";
+constexpr const char* hangul_font_name = "default-hangul";
 
 std::optional<std::vector<unsigned char>> read_whole_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,6 +77,8 @@ const FontCandidates& system_font_candidates() {
         {"fallback",
          {"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
           "/usr/share/fonts/TTF/DroidSansFallbackFull.ttf"}},
+        {"hangul",
+         {"/usr/share/fonts/truetype/nanum/NanumSquareR.ttf", "/usr/share/fonts/TTF/NanumSquareR.ttf"}},
     };
     return table;
 }
@@ -92,7 +101,8 @@ bool is_usable_font(const std::vector<unsigned char>& bytes) {
 FontDefinitions default_font_definitions(const FontCandidates& candidates) {
     FontDefinitions defs;
     defs.fonts.push_back({"default", FontData{}});
-    load_system_font(defs, "default-fallback", "fallback", candidates);
+    load_system_font(defs, cjk_font_name, "fallback", candidates);
+    load_system_font(defs, hangul_font_name, "hangul", candidates);
     defs.family(FontFamily::Proportional) = {"default"};
     defs.family(FontFamily::Monospace) = {"default"};
     return defs;
@@ -156,8 +166,9 @@ FontDefinitions build_font_definitions(const FontCandidates& candidates) {
     mono_list.insert(mono_list.end(), d_mono.begin(), d_mono.end());
     if (symbols) mono_list.push_back(*symbols);
     defs.family(FontFamily::Monospace) = std::move(mono_list);
-    if (defs.find("default-fallback"))
-        for (auto& family : defs.families) family.push_back("default-fallback");
+    for (const char* fallback : {cjk_font_name, hangul_font_name})
+        if (defs.find(fallback))
+            for (auto& family : defs.families) family.push_back(fallback);
     return defs;
 }
 
@@ -197,10 +208,36 @@ FontSet::FontSet(FontDefinitions defs) : defs_(std::move(defs)) {
 
 namespace {
 
+// Dear ImGui copies font data it is not given to own, once for every font that
+// merges it: four families would keep four copies of Symbola and of the CJK
+// fonts. Data handed over as the atlas's own is used as it is; this loader (the
+// FreeType one otherwise) gives the ownership back as the font is opened, so
+// the atlas never frees our buffer, on failure neither. The buffers outlive the
+// atlas: the font set goes with the context, after its atlas.
+bool open_shared_font(ImFontAtlas* atlas, ImFontConfig* src) {
+    src->FontDataOwnedByAtlas = false;
+    return ImGuiFreeType::GetFontLoader()->FontSrcInit(atlas, src);
+}
+
+const ImFontLoader* shared_data_loader() {
+    static const ImFontLoader loader = [] {
+        ImFontLoader l = *ImGuiFreeType::GetFontLoader();
+        l.Name = "FreeType, shared font data";
+        // The library is the atlas's, set up by the atlas's own FreeType loader.
+        l.LoaderInit = nullptr;
+        l.LoaderShutdown = nullptr;
+        l.FontSrcInit = open_shared_font;
+        return l;
+    }();
+    return &loader;
+}
+
 // Adds one font made of the named fonts, the first that loads as the font and
 // the others merged into it; null when none of them loads.
 ImFont* add_merged(ImFontAtlas& atlas, const FontDefinitions& defs, const std::vector<std::string>& names) {
     ImFont* font = nullptr;
+    const bool has_hangul_font =
+        std::find(names.begin(), names.end(), hangul_font_name) != names.end() && defs.find(hangul_font_name);
     for (const std::string& name : names) {
         const FontData* data = defs.find(name);
         if (!data) continue;
@@ -212,6 +249,7 @@ ImFont* add_merged(ImFontAtlas& atlas, const FontDefinitions& defs, const std::v
             cfg.RasterizerMultiply = symbol_ink;
             cfg.GlyphExcludeRanges = symbol_exclusions;
         }
+        if (cfg.MergeMode && name == cjk_font_name && has_hangul_font) cfg.GlyphExcludeRanges = hangul_ranges;
         cfg.Flags |= ImFontFlags_NoLoadError;
         std::snprintf(cfg.Name, sizeof(cfg.Name), "%s", name.c_str());
         ImFont* added = nullptr;
@@ -220,7 +258,8 @@ ImFont* add_merged(ImFontAtlas& atlas, const FontDefinitions& defs, const std::v
         } else {
             cfg.FontData = data->bytes->data();
             cfg.FontDataSize = static_cast<int>(data->bytes->size());
-            cfg.FontDataOwnedByAtlas = false;  // the atlas keeps a copy of its own
+            cfg.FontDataOwnedByAtlas = true;  // no copy; ours again once opened (above)
+            cfg.FontLoader = shared_data_loader();
             added = atlas.AddFont(&cfg);
         }
         if (added) font = added;

@@ -55,8 +55,9 @@ bool is_usable_font(const std::vector<unsigned char>& bytes);
 
 // Our stand-in for the toolkit's built-in definitions: "default" (the
 // embedded ProggyClean), listed by the proportional and the monospace family,
-// and, when its file is there, "default-fallback" (Droid Sans Fallback: Chinese,
-// Japanese and Korean, full-width forms such as "＋"), registered for
+// and, when their files are there, "default-fallback" (Droid Sans Fallback:
+// Chinese and Japanese, full-width forms such as "＋") and "default-hangul"
+// (Nanum Square: the Korean letters and syllables), registered for
 // build_font_definitions to put last in every family.
 FontDefinitions default_font_definitions(const FontCandidates& candidates);
 
@@ -76,8 +77,9 @@ std::vector<std::string> font_family_list(const std::optional<std::string>& regu
 
 // The families: proportional, monospace, "bold", "heavy" and "italic" from
 // the UI fonts, the built-in lists and the symbol font, each ending with
-// "default-fallback" when it is there (DejaVu, then Symbola, then Droid Sans
-// Fallback: CJK glyphs never stand in for symbols either font has).
+// "default-fallback" and "default-hangul" when they are there (DejaVu, then
+// Symbola, then Droid Sans Fallback, then the Hangul font: CJK glyphs never
+// stand in for symbols either font has, and all of Korean comes from one font).
 FontDefinitions build_font_definitions(const FontCandidates& candidates = system_font_candidates());
 
 // The fonts of the five families in Dear ImGui's atlas: one font per distinct
@@ -90,7 +92,9 @@ public:
 
     const FontDefinitions& definitions() const { return defs_; }
 
-    // Adds the fonts to the atlas, once; the atlas keeps the font data.
+    // Adds the fonts to the atlas, once. The atlas draws from the definitions'
+    // buffers (one per file, however many families merge it) and never frees
+    // them; the set keeps them, so it must outlive the atlas.
     void add_to(ImFontAtlas& atlas);
     // The family's font; null before add_to.
     ImFont* font(FontFamily family) const;

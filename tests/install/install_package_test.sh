@@ -37,7 +37,7 @@ deb=$(ls "$e2e_tmp"/pkg/quorvel_*.deb | head -n 1)
 [ -f "$deb" ] || fail "no package was made"
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libglfw3 libgtk-3-0 librsvg2-2 libzip4 libcmark-gfm0 libgvc6 libicu fonts-dejavu-core fonts-symbola \
-           fonts-droid-fallback fonts-liberation2; do
+           fonts-droid-fallback fonts-nanum fonts-liberation2; do
   case "$depends" in *"$dep"*) ;; *) fail "the package does not depend on $dep: $depends" ;; esac
 done
 dpkg-deb -x "$deb" "$e2e_tmp/root"
