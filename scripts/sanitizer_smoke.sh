@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined >/dev/null
-cmake --build "$top/build-asan" -j "$(nproc)" --target quorvel xclose >/dev/null
+cmake --build "$top/build-asan" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target quorvel xclose >/dev/null
 export QV_XCLOSE="$top/build-asan/tests/e2e/xclose"
 source "$top/tests/e2e/lib.sh"
 start_xvfb
