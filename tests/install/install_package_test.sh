@@ -45,6 +45,13 @@ for f in "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.x
          "usr/share/icons/hicolor/64x64/apps/$id.png" "usr/share/icons/hicolor/512x512/apps/$id.png"; do
   [ -f "$e2e_tmp/root/$f" ] || fail "the package lacks $f"
 done
+# The modules loaded on first use (file dialogs, diagrams), beside the program's
+# libraries, with every library they need installed.
+for m in quorvel-desktop.so quorvel-diagrams.so; do
+  mod=$(find "$e2e_tmp/root/usr/lib" -path "*/quorvel/$m" | head -n 1)
+  [ -n "$mod" ] || fail "the package lacks the module $m"
+  ! ldd "$mod" | grep -q "not found" || fail "$m needs a library that is not there: $(ldd "$mod" | grep "not found")"
+done
 
 # The unpacked program opens its window, grouped under the desktop entry.
 start_xvfb
