@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -37,15 +41,30 @@ constexpr ImWchar hangul_ranges[] = {0x3130, 0x318F, 0xAC00, 0xD7AF, 0};
 constexpr const char* cjk_font_name = "default-fallback";
 constexpr const char* hangul_font_name = "default-hangul";
 
-std::optional<std::vector<unsigned char>> read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
+}  // namespace
+
+FontBytes::FontBytes(std::vector<unsigned char> bytes)
+    : owned_(std::move(bytes)), data_(owned_.data()), size_(owned_.size()) {}
+
+FontBytes::FontBytes(const unsigned char* mapped, std::size_t size) : data_(mapped), size_(size), mapped_(true) {}
+
+FontBytes::~FontBytes() {
+    if (mapped_) munmap(const_cast<unsigned char*>(data_), size_);
 }
 
-}  // namespace
+std::shared_ptr<const FontBytes> FontBytes::map_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* mapped = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= std::numeric_limits<int>::max())
+        mapped = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);  // the mapping stays
+    if (mapped == MAP_FAILED) return nullptr;
+    return std::shared_ptr<const FontBytes>(
+        new FontBytes(static_cast<const unsigned char*>(mapped), static_cast<std::size_t>(st.st_size)));
+}
 
 std::string_view font_family_name(FontFamily family) { return family_names[static_cast<int>(family)]; }
 
@@ -83,8 +102,8 @@ const FontCandidates& system_font_candidates() {
     return table;
 }
 
-bool is_usable_font(const std::vector<unsigned char>& bytes) {
-    if (bytes.empty()) return false;
+bool is_usable_font(const FontBytes& bytes) {
+    if (bytes.size() == 0) return false;
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) return false;
     FT_Face face = nullptr;
@@ -113,13 +132,12 @@ std::optional<std::string> load_system_font(FontDefinitions& defs, const std::st
     auto it = candidates.find(style_key);
     if (it == candidates.end()) return std::nullopt;
     for (const std::string& path : it->second) {
-        auto data = read_whole_file(path);
-        if (!data || !is_usable_font(*data)) continue;
-        // Families that name the same file share one buffer.
-        std::shared_ptr<std::vector<unsigned char>> bytes;
+        // Families that name the same file share one mapping.
+        std::shared_ptr<const FontBytes> bytes;
         for (const auto& [n, existing] : defs.fonts)
-            if (existing.bytes && existing.path == path && *existing.bytes == *data) bytes = existing.bytes;
-        if (!bytes) bytes = std::make_shared<std::vector<unsigned char>>(std::move(*data));
+            if (existing.bytes && existing.path == path) bytes = existing.bytes;
+        if (!bytes) bytes = FontBytes::map_file(path);
+        if (!bytes || !is_usable_font(*bytes)) continue;
         FontData entry{path, std::move(bytes)};
         auto slot = std::find_if(defs.fonts.begin(), defs.fonts.end(), [&](const auto& f) { return f.first == name; });
         if (slot != defs.fonts.end())
@@ -256,7 +274,8 @@ ImFont* add_merged(ImFontAtlas& atlas, const FontDefinitions& defs, const std::v
         if (!data->bytes) {
             added = atlas.AddFontDefault(&cfg);
         } else {
-            cfg.FontData = data->bytes->data();
+            // Read only: with the data not the atlas's, neither Dear ImGui nor FreeType writes to it.
+            cfg.FontData = const_cast<unsigned char*>(data->bytes->data());
             cfg.FontDataSize = static_cast<int>(data->bytes->size());
             cfg.FontDataOwnedByAtlas = true;  // no copy; ours again once opened (above)
             cfg.FontLoader = shared_data_loader();

@@ -25,12 +25,35 @@ inline constexpr int font_family_count = 5;
 std::string_view font_family_name(FontFamily family);
 std::optional<FontFamily> font_family_named(std::string_view name);
 
-// A font registered under a name. `bytes` is the whole file, read once; null
+// The bytes of a font file, read-only: mapped from the file (only the parts
+// the drawn glyphs need are ever read into memory), or held in memory.
+class FontBytes {
+public:
+    explicit FontBytes(std::vector<unsigned char> bytes);
+    // The whole file mapped; null when it cannot be opened, is empty or is
+    // larger than Dear ImGui takes (2 GiB).
+    static std::shared_ptr<const FontBytes> map_file(const std::string& path);
+    ~FontBytes();
+    FontBytes(const FontBytes&) = delete;
+    FontBytes& operator=(const FontBytes&) = delete;
+
+    const unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    FontBytes(const unsigned char* mapped, std::size_t size);
+    std::vector<unsigned char> owned_;
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;
+};
+
+// A font registered under a name. `bytes` is the whole file, opened once; null
 // stands for Dear ImGui's embedded default font (ProggyClean, ASCII only),
 // which always resolves.
 struct FontData {
     std::string path;
-    std::shared_ptr<std::vector<unsigned char>> bytes;
+    std::shared_ptr<const FontBytes> bytes;
 };
 
 struct FontDefinitions {
@@ -51,7 +74,7 @@ const FontCandidates& system_font_candidates();
 
 // True when FreeType opens the data as a scalable font face with glyphs; a
 // file that is not is never registered.
-bool is_usable_font(const std::vector<unsigned char>& bytes);
+bool is_usable_font(const FontBytes& bytes);
 
 // Our stand-in for the toolkit's built-in definitions: "default" (the
 // embedded ProggyClean), listed by the proportional and the monospace family,

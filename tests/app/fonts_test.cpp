@@ -221,7 +221,7 @@ TEST(FontSet, EveryFamilyDrawsFromTheOneBufferOfEachFile) {
 TEST(FontSet, AFontTheAtlasCannotOpenLeavesTheBufferToTheSet) {
     if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
     FontDefinitions defs = build_font_definitions();
-    auto garbage = std::make_shared<std::vector<unsigned char>>(4096, 'x');
+    auto garbage = std::make_shared<FontBytes>(std::vector<unsigned char>(4096, 'x'));
     defs.fonts.push_back({"kaputt", FontData{"kaputt.ttf", garbage}});
     defs.family(FontFamily::Italic).insert(defs.family(FontFamily::Italic).begin() + 1, "kaputt");
     defs.family(FontFamily::Monospace) = {"kaputt"};
