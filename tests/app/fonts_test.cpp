@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,14 +110,19 @@ TEST(FontDefinitions, LoadSystemFontSkipsMissingAndInvalidFiles) {
     write_file(empty, "");
     const std::string real = first_candidate("regular");
     FontCandidates candidates = {
-        {"regular", {(dir.path() / "fehlt.ttf").string(), garbage.string(), empty.string(), real}},
+        {"regular", {(dir.path() / "fehlt.ttf").string(), garbage.string(), empty.string(), dir.path().string(), real}},
         {"bold", {garbage.string()}},
     };
     FontDefinitions defs;
     EXPECT_EQ(load_system_font(defs, "ui-regular", "regular", candidates), "ui-regular");
     ASSERT_NE(defs.find("ui-regular"), nullptr);
     EXPECT_EQ(defs.find("ui-regular")->path, real);
-    EXPECT_EQ(defs.find("ui-regular")->bytes->size(), std::filesystem::file_size(real));
+    const FontBytes& mapped = *defs.find("ui-regular")->bytes;
+    ASSERT_EQ(mapped.size(), std::filesystem::file_size(real));
+    std::ifstream file(real, std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::equal(contents.begin(), contents.end(), mapped.data(),
+                           [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }));
     // Nothing usable: nothing registered, no error.
     EXPECT_EQ(load_system_font(defs, "ui-bold", "bold", candidates), std::nullopt);
     EXPECT_EQ(load_system_font(defs, "ui-symbols", "symbols", candidates), std::nullopt);
