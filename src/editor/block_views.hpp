@@ -50,7 +50,7 @@ struct TableViewResult {
 TableViewResult table_block_view(MarkdownTable& table, std::uint64_t generation, std::size_t index, float width,
                                  float font_size, float row_height, const BlockViewColors& colors);
 
-// The row of buttons below a table; empty (but laid out) while not hovered.
+// The row of buttons above a table; empty (but laid out) while not hovered.
 void table_toolbar(ImGuiID table_id, bool hovered, const BlockViewColors& colors, MarkdownTable& table,
                    bool& changed, std::size_t columns, bool& remove);
 
