@@ -35,9 +35,9 @@ struct Look {
 
 }  // namespace
 
-Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front,
+Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const DiagramConfig& config,
                                  const MermaidTheme& t) {
-    GitGraphConfig cfg = gitgraph_config(front);
+    GitGraphConfig cfg = gitgraph_config(config);
     auto parsed = parse_gitgraph(lines, cfg);
     if (!parsed) return Error{parsed.error()};
     const GitGraph& g = *parsed;

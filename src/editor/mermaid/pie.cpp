@@ -38,7 +38,6 @@ Result<PieChart> parse_pie(const std::vector<SourceLine>& lines) {
             header_words(pie, t);
             continue;
         }
-        if (t.starts_with("accTitle") || t.starts_with("accDescr")) continue;
         if (t.front() != '"') return syntax_error(n, "„\"Beschriftung\" : Wert“ erwartet, gefunden „" + std::string(t) + "“");
         std::size_t q = t.find('"', 1);
         if (q == std::string_view::npos) return syntax_error(n, "schließendes „\"“ erwartet");

@@ -74,6 +74,7 @@ MermaidTheme mermaid_dark_theme() {
     t.quadrant_fills[2] = "#292a2a";
     t.quadrant_fills[3] = "#2e2f2f";
     t.quadrant_border = "#cccccc";
+    t.quadrant_inner_border = "#cccccc";
     t.quadrant_point = "#9a9dd6";
     t.xy_palette = {"#3498db", "#2ecc71", "#e74c3c", "#f1c40f", "#bdc3c7",
                     "#ffffff", "#34495e", "#9b59b6", "#1abc9c", "#e67e22"};
@@ -123,9 +124,8 @@ void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
     std::string scheme(c.get("config.theme").value_or(""));
     if (!t.dark && scheme == "forest") apply_scheme(t, kForest);
     else if (!t.dark && scheme == "neutral") apply_scheme(t, kNeutral);
-    auto color = [&](std::string_view key, std::string& into) {
-        if (auto v = c.get(key))
-            if (auto col = css_color(*v)) into = *col;
+    auto color = [&](const std::string& key, std::string& into) {
+        if (auto col = c.color(key)) into = *col;
     };
     const std::string v = "config.themeVariables.";
     color(v + "primaryColor", t.node_fill);
@@ -143,6 +143,25 @@ void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
     t.pie_outer_stroke_width = std::clamp(c.number(v + "pieOuterStrokeWidth", t.pie_outer_stroke_width), 0.0, 20.0);
     t.pie_opacity = std::clamp(c.number(v + "pieOpacity", t.pie_opacity), 0.0, 1.0);
     t.pie_text_position = std::clamp(c.number("config.pie.textPosition", t.pie_text_position), 0.0, 1.0);
+    for (int i = 0; i < 4; ++i) {
+        const std::string q = v + "quadrant" + std::to_string(i + 1);
+        color(q + "Fill", t.quadrant_fills[i]);
+        color(q + "TextFill", t.quadrant_texts[i]);
+    }
+    color(v + "quadrantPointFill", t.quadrant_point);
+    color(v + "quadrantPointTextFill", t.quadrant_point_text);
+    color(v + "quadrantXAxisTextFill", t.quadrant_x_text);
+    color(v + "quadrantYAxisTextFill", t.quadrant_y_text);
+    color(v + "quadrantTitleFill", t.quadrant_title);
+    color(v + "quadrantInternalBorderStrokeFill", t.quadrant_inner_border);
+    color(v + "quadrantExternalBorderStrokeFill", t.quadrant_border);
+    t.quadrant_width = std::clamp(c.number("config.quadrantChart.chartWidth", t.quadrant_width), 100.0, 4000.0);
+    t.quadrant_height = std::clamp(c.number("config.quadrantChart.chartHeight", t.quadrant_height), 100.0, 4000.0);
+    for (std::size_t i = 0; i < t.scale_colors.size(); ++i) color(v + "cScale" + std::to_string(i), t.scale_colors[i]);
+    t.scale_label_colors.resize(t.scale_colors.size());
+    for (std::size_t i = 0; i < t.scale_label_colors.size(); ++i)
+        color(v + "cScaleLabel" + std::to_string(i), t.scale_label_colors[i]);
+    t.timeline_multicolor = !c.flag("config.timeline.disableMulticolor", !t.timeline_multicolor);
     auto compact = [&](std::string_view key) { return c.get(key) == std::optional<std::string_view>("compact"); };
     t.gantt_compact = compact("displayMode") || compact("config.displayMode") || compact("config.gantt.displayMode");
 }
