@@ -149,6 +149,16 @@ TEST(SvgWriterBounds, ThePictureGrowsToWhatWasDrawn) {
     auto attr = [&](const char* name) { return std::stod(svg.substr(svg.find(name) + std::string(name).size() + 2)); };
     EXPECT_GT(attr("width"), 38 + 135);
     EXPECT_GT(attr("height"), 180);
+
+    // a body moved by what stands out is not moved a second time
+    SvgWriter shifted;
+    shifted.theme = &t;
+    shifted.rect(-20, -5, 50, 50, "#fff", "#000");
+    shift_body(shifted, 20, 5);
+    std::string moved = shifted.finish(100, 100);
+    EXPECT_NE(moved.find("width=\"100\" height=\"100\""), std::string::npos) << moved;
+    EXPECT_NE(moved.find("translate(20,5)"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("translate(", moved.find("translate(20,5)") + 1), std::string::npos) << moved;
 }
 
 TEST(SvgWriterBounds, PathBoundsFollowCurvesAndArcs) {

@@ -378,6 +378,16 @@ std::string SvgWriter::finish(double width, double height) const {
     return out;
 }
 
+void shift_body(SvgWriter& svg, double dx, double dy) {
+    if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
+    svg.body = "<g transform=\"translate(" + svg_num(dx) + "," + svg_num(dy) + ")\">\n" + svg.body + "</g>\n";
+    if (svg.drawn.empty()) return;
+    svg.drawn.x0 += dx;
+    svg.drawn.x1 += dx;
+    svg.drawn.y0 += dy;
+    svg.drawn.y1 += dy;
+}
+
 std::string bezier_path(const std::vector<Point>& pts) {
     if (pts.empty()) return {};
     std::string d = "M" + svg_num(pts[0].x) + "," + svg_num(pts[0].y);
@@ -576,11 +586,4 @@ TextBox text_box(const MermaidTheme& theme, std::string_view label, double px, b
     return b;
 }
 
-}  // namespace qv
-
-namespace qv {
-void shift_body(SvgWriter& svg, double dx) {
-    if (dx <= 0) return;
-    svg.body = "<g transform=\"translate(" + svg_num(dx) + ",0)\">\n" + svg.body + "</g>\n";
-}
 }  // namespace qv

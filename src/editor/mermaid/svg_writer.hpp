@@ -64,6 +64,10 @@ struct SvgWriter {
     std::string finish(double width, double height) const;
 };
 
+// Moves everything written so far by (dx, dy), its drawn box with it (for
+// what would otherwise stand out on the left or top of the picture).
+void shift_body(SvgWriter& svg, double dx, double dy = 0);
+
 // A path string from a list of cubic Bézier points (first point, then triples).
 std::string bezier_path(const std::vector<Point>& pts);
 
@@ -89,10 +93,4 @@ struct TextBox {
 TextBox text_box(const MermaidTheme& theme, std::string_view label, double px = 0, bool bold = false,
                  double markdown_width = 200);
 
-}  // namespace qv
-
-namespace qv {
-// Moves everything written so far `dx` units to the right (for what would
-// otherwise stand out on the left of the picture).
-void shift_body(SvgWriter& svg, double dx);
 }  // namespace qv
