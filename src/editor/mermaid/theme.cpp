@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "editor/mermaid/css_color.hpp"
 #include "editor/mermaid/diagram_config.hpp"
@@ -118,6 +120,28 @@ void apply_scheme(MermaidTheme& t, const Scheme& s) {
     t.pie_colors = s.pie;
 }
 
+// Theme variables that set one colour of the theme each.
+const std::pair<std::string_view, std::string MermaidTheme::*> kColorVariables[] = {
+    {"primaryColor", &MermaidTheme::node_fill},
+    {"primaryBorderColor", &MermaidTheme::node_stroke},
+    {"primaryTextColor", &MermaidTheme::primary_text_color},
+    {"lineColor", &MermaidTheme::line_color},
+    {"noteBkgColor", &MermaidTheme::note_fill},
+    {"noteBorderColor", &MermaidTheme::note_stroke},
+    {"noteTextColor", &MermaidTheme::note_text},
+    {"actorBkg", &MermaidTheme::node_fill},
+    {"actorBorder", &MermaidTheme::node_stroke},
+    {"actorTextColor", &MermaidTheme::actor_text},
+    {"pieStrokeColor", &MermaidTheme::pie_stroke},
+    {"quadrantPointFill", &MermaidTheme::quadrant_point},
+    {"quadrantPointTextFill", &MermaidTheme::quadrant_point_text},
+    {"quadrantXAxisTextFill", &MermaidTheme::quadrant_x_text},
+    {"quadrantYAxisTextFill", &MermaidTheme::quadrant_y_text},
+    {"quadrantTitleFill", &MermaidTheme::quadrant_title},
+    {"quadrantInternalBorderStrokeFill", &MermaidTheme::quadrant_inner_border},
+    {"quadrantExternalBorderStrokeFill", &MermaidTheme::quadrant_border},
+};
+
 }  // namespace
 
 void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
@@ -128,17 +152,7 @@ void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
         if (auto col = c.color(key)) into = *col;
     };
     const std::string v = "config.themeVariables.";
-    color(v + "primaryColor", t.node_fill);
-    color(v + "primaryBorderColor", t.node_stroke);
-    color(v + "primaryTextColor", t.primary_text_color);
-    color(v + "lineColor", t.line_color);
-    color(v + "noteBkgColor", t.note_fill);
-    color(v + "noteBorderColor", t.note_stroke);
-    color(v + "noteTextColor", t.note_text);
-    color(v + "actorBkg", t.node_fill);
-    color(v + "actorBorder", t.node_stroke);
-    color(v + "actorTextColor", t.actor_text);
-    color(v + "pieStrokeColor", t.pie_stroke);
+    for (const auto& [name, field] : kColorVariables) color(v + std::string(name), t.*field);
     for (std::size_t i = 0; i < t.pie_colors.size(); ++i) color(v + "pie" + std::to_string(i + 1), t.pie_colors[i]);
     t.pie_outer_stroke_width = std::clamp(c.number(v + "pieOuterStrokeWidth", t.pie_outer_stroke_width), 0.0, 20.0);
     t.pie_opacity = std::clamp(c.number(v + "pieOpacity", t.pie_opacity), 0.0, 1.0);
@@ -148,13 +162,6 @@ void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
         color(q + "Fill", t.quadrant_fills[i]);
         color(q + "TextFill", t.quadrant_texts[i]);
     }
-    color(v + "quadrantPointFill", t.quadrant_point);
-    color(v + "quadrantPointTextFill", t.quadrant_point_text);
-    color(v + "quadrantXAxisTextFill", t.quadrant_x_text);
-    color(v + "quadrantYAxisTextFill", t.quadrant_y_text);
-    color(v + "quadrantTitleFill", t.quadrant_title);
-    color(v + "quadrantInternalBorderStrokeFill", t.quadrant_inner_border);
-    color(v + "quadrantExternalBorderStrokeFill", t.quadrant_border);
     t.quadrant_width = std::clamp(c.number("config.quadrantChart.chartWidth", t.quadrant_width), 100.0, 4000.0);
     t.quadrant_height = std::clamp(c.number("config.quadrantChart.chartHeight", t.quadrant_height), 100.0, 4000.0);
     for (std::size_t i = 0; i < t.scale_colors.size(); ++i) color(v + "cScale" + std::to_string(i), t.scale_colors[i]);
