@@ -10,20 +10,20 @@
 
 namespace qv {
 
+namespace {
+
+// A CSS value that can only be a length, a keyword or a dash list.
 bool safe_style_value(std::string_view v) {
     v = trim(v);
     if (v.empty() || v.size() > 64) return false;
-    std::string low = ascii_lower(v);
-    bool func = low.starts_with("rgb(") || low.starts_with("rgba(") || low.starts_with("hsl(") ||
-                low.starts_with("hsla(");
     for (char c : v) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '#' || c == '.' || c == ',' || c == '%' || c == ' ' || c == '-') continue;
-        if (func && (c == '(' || c == ')')) continue;
-        return false;
+        if (!std::isalnum(u) && c != '.' && c != ',' && c != '%' && c != ' ' && c != '-') return false;
     }
     return true;
 }
+
+}  // namespace
 
 void apply_style_list(FlowStyle& style, std::string_view list) {
     std::size_t pos = 0;

@@ -20,8 +20,6 @@ struct FlowStyle {
 void apply_style_list(FlowStyle& style, std::string_view list);
 // Copies the values set in `from` over those of `into`.
 void merge_style(FlowStyle& into, const FlowStyle& from);
-// A CSS value that can only be a length, keyword or dash list (colours: css_color).
-bool safe_style_value(std::string_view v);
 
 // The names of a comma list ("a, b,c"), trimmed, empty ones left out.
 std::vector<std::string> comma_list(std::string_view s);
