@@ -113,7 +113,9 @@ TEST(DiagramConfig, ChartSettingsByFrontMatterAndByDirective) {
     for (const auto& c : cases) {
         auto without = mermaid_to_svg(c.body, th);
         ASSERT_TRUE(without.ok()) << c.body << " → " << without.error();
-        if (c.present) EXPECT_EQ(without->find(c.present), std::string::npos) << c.body;
+        if (c.present) {
+            EXPECT_EQ(without->find(c.present), std::string::npos) << c.body;
+        }
         const std::string sources[] = {
             std::string("---\nconfig:\n  ") + c.yaml + "\n---\n" + c.body,
             std::string("%%{init: ") + c.json + "}%%\n" + c.body,
@@ -121,10 +123,16 @@ TEST(DiagramConfig, ChartSettingsByFrontMatterAndByDirective) {
         for (const auto& src : sources) {
             auto with = mermaid_to_svg(src, th);
             ASSERT_TRUE(with.ok()) << src << " → " << with.error();
-            if (c.present) EXPECT_NE(with->find(c.present), std::string::npos) << src;
-            if (c.absent) EXPECT_EQ(with->find(c.absent), std::string::npos) << src;
+            if (c.present) {
+                EXPECT_NE(with->find(c.present), std::string::npos) << src;
+            }
+            if (c.absent) {
+                EXPECT_EQ(with->find(c.absent), std::string::npos) << src;
+            }
         }
-        if (c.absent) EXPECT_NE(without->find(c.absent), std::string::npos) << c.body;
+        if (c.absent) {
+            EXPECT_NE(without->find(c.absent), std::string::npos) << c.body;
+        }
     }
     // what is no colour is left out
     for (const char* setting : {"cScale0: 'url(#x)'", "cScaleLabel0: 'red;stroke:url(#x)'", "quadrant1Fill: 'url(#x)'",
@@ -179,7 +187,9 @@ TEST(DiagramConfig, FrontMatterTitleIsDrawnOnceForEveryKind) {
         auto count = [&](const char* t) { return std::count(texts.begin(), texts.end(), std::string(t)); };
         // exactly once: never both drawn here and by the kind itself
         EXPECT_EQ(count("Vom Kopf"), c.own ? 0 : 1) << c.body;
-        if (c.own) EXPECT_EQ(count(c.own), 1) << c.body;
+        if (c.own) {
+            EXPECT_EQ(count(c.own), 1) << c.body;
+        }
     }
     // above the picture: the picture grows by the title's band
     auto plain = mermaid_to_svg("graph TD\n a --> b", th);
