@@ -32,6 +32,22 @@ struct ScannedFile {
     std::optional<TimePoint> modified;  // the file's last-write time, when its metadata could be read
 };
 
+// What a rescan changed in a vault's notes.
+struct RescanChange {
+    // Notes came, went, moved or took other paths: whatever was kept by a
+    // note's index is to be looked up again.
+    bool relisted = false;
+    // Otherwise: the notes read again from their changed files, by index;
+    // each took the place (and path) of the record it replaced.
+    std::vector<std::size_t> reloaded;
+    bool any() const { return relisted || !reloaded.empty(); }
+};
+
+// The scan's rule for a note in memory whose file it found: kept as it is
+// (its file not read again) while it has unsaved changes, or when its
+// `modified` equals the file's last-write time; otherwise read again.
+bool scan_keeps_note(const Note& known, const std::optional<TimePoint>& file_modified);
+
 // One node of the tag tree.
 struct TagNode {
     std::string name;                // the node's own segment
@@ -77,18 +93,22 @@ struct Vault {
     // Rebuilds folders and notes from the disk; never fails. Returns at once
     // when the watcher vouches that nothing a walk would find has changed
     // since the last walk (settings and root included), or when only note
-    // files changed and settle_changed_files finds them as a walk would.
-    void rescan();
+    // files changed and settle_changed_files settles them as a walk would.
+    RescanChange rescan();
     // The same with the walk done in any case.
-    void rescan_full();
+    RescanChange rescan_full();
+    // The walk and the merge; at the open, the writes that a kill cut short
+    // are finished in each folder listed, before any note is read.
+    RescanChange scan(bool at_open);
     // What rescan does instead of a walk when, since the last walk, things
     // happened only to these note files (paths under the walked folders):
-    // true when a walk would keep every note as it is (each file there is
-    // the file of exactly one note, which is unsaved or has the file's time
-    // as its `modified`, and no note is left at a file that is gone); the
-    // notes at those files then take their places in walk order, as a walk
-    // would put them. False, with nothing changed, when only a walk can tell.
-    bool settle_changed_files(const std::vector<fs::path>& files);
+    // each file is checked against the note at it by the scan's own rule
+    // (kept, or read again), a file that came is read, a note whose file has
+    // gone leaves, and the notes at those files take their places in walk
+    // order, as a walk would put them. None, with nothing changed, when only
+    // a walk can tell (two notes at one file, an unsaved note whose file has
+    // gone, something there that is no plain file).
+    std::optional<RescanChange> settle_changed_files(const std::vector<fs::path>& files);
     std::string display_path(const fs::path& path) const;
 
     // --- notes ---
@@ -133,10 +153,12 @@ struct Vault {
 // The recursive walk of one folder: appends its note files and its folders
 // (relative to `base`), depth first, entries in byte order of their names.
 // Symbolic links and entries that are neither regular files nor folders are skipped.
-// With a watcher, every folder entered is watched before it is listed.
+// With a watcher, every folder entered is watched before it is listed. With
+// `finish_writes`, a folder holding a journal has its interrupted writes
+// finished (finish_interrupted_writes) and is listed again.
 void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<ScannedFile>& files,
                     std::vector<std::string>& folders, bool in_trash, std::string_view image_folder,
-                    VaultWatch* watch = nullptr);
+                    VaultWatch* watch = nullptr, bool finish_writes = false);
 
 // A note file's name: lower-cased, it ends in ".md" or ".markdown".
 bool is_note_file_name(std::string_view name);
