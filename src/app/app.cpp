@@ -113,25 +113,22 @@ std::optional<std::size_t> App::note_index(const std::filesystem::path& path) co
     if (!vault) return std::nullopt;
     const std::vector<Note>& notes = vault->notes;
     PathLookup& pl = path_lookup;
-    bool valid = pl.notes == notes.data() && pl.buffers.size() == notes.size() && pl.epoch == notes_epoch;
-    for (std::size_t i = 0; valid && i < notes.size(); ++i)
-        valid = pl.buffers[i].first == notes[i].path.native().data() && pl.buffers[i].second == notes[i].path.native().size();
-    if (!valid) {
+    // Rebuilt after anything that may have moved notes (a command, a rescan
+    // that changed the list, another vault); renames in place are told.
+    if (pl.notes != notes.data() || pl.keys.size() != notes.size() || pl.epoch != notes_epoch) {
         pl.notes = notes.data();
         pl.epoch = notes_epoch;
-        pl.buffers.resize(notes.size());
         pl.keys.resize(notes.size());
         pl.first.clear();
         pl.first.reserve(notes.size());
         for (std::size_t i = 0; i < notes.size(); ++i) {
-            pl.buffers[i] = {notes[i].path.native().data(), notes[i].path.native().size()};
             pl.keys[i] = same_path_key(notes[i].path);
             pl.first.try_emplace(pl.keys[i], i);
         }
     }
     auto it = pl.first.find(same_path_key(path));
     if (it != pl.first.end() && it->second < notes.size() && same_path(notes[it->second].path, path)) return it->second;
-    // Not known (or a path changed behind the buffers): look at every note.
+    // Not known, or a path changed behind the lookup: look at every note.
     for (std::size_t i = 0; i < notes.size(); ++i)
         if (same_path(notes[i].path, path)) return i;
     return std::nullopt;
@@ -140,28 +137,54 @@ std::optional<std::size_t> App::note_index(const std::filesystem::path& path) co
 void App::path_lookup_renamed(std::size_t index) {
     PathLookup& pl = path_lookup;
     if (!vault || index >= vault->notes.size() || pl.notes != vault->notes.data() ||
-        pl.buffers.size() != vault->notes.size() || pl.epoch != notes_epoch)
+        pl.keys.size() != vault->notes.size() || pl.epoch != notes_epoch)
         return;  // rebuilt at the next lookup anyway
     const fs::path& p = vault->notes[index].path;
-    // A note later in the list with the old path is found by the full look.
-    if (auto it = pl.first.find(pl.keys[index]); it != pl.first.end() && it->second == index) pl.first.erase(it);
+    if (auto it = pl.first.find(pl.keys[index]); it != pl.first.end() && it->second == index) {
+        pl.first.erase(it);
+        // Another note with the old path, should there be one, takes its key.
+        for (std::size_t i = 0; i < pl.keys.size(); ++i)
+            if (i != index && pl.keys[i] == pl.keys[index]) {
+                pl.first.emplace(pl.keys[i], i);
+                break;
+            }
+    }
     pl.keys[index] = same_path_key(p);
-    pl.buffers[index] = {p.native().data(), p.native().size()};
     auto [it, fresh] = pl.first.try_emplace(pl.keys[index], index);
     if (!fresh && it->second > index) it->second = index;
 }
 
 void App::run_timers(FrameIO& io) {
     if (!vault) return;
+    std::vector<Note>& notes = vault->notes;
+    // The notes that can have a save or a rename due: those left pending by
+    // the last frame and the open note, where edits happen; after anything
+    // that may have changed notes behind the timers (a command, a rescan that
+    // changed the list, another vault), every note once.
+    TimerNotes& tn = timer_notes;
+    std::vector<std::size_t> looked_at;
+    if (tn.epoch != notes_epoch || tn.notes != notes.data() || tn.size != notes.size()) {
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            if (notes[i].dirty || notes[i].last_edit) looked_at.push_back(i);
+    } else {
+        for (const auto& p : tn.pending)
+            if (auto i = note_index(p)) looked_at.push_back(*i);
+        if (editor.open_note_path)
+            if (auto i = note_index(*editor.open_note_path)) looked_at.push_back(*i);
+        std::sort(looked_at.begin(), looked_at.end());
+        looked_at.erase(std::unique(looked_at.begin(), looked_at.end()), looked_at.end());
+    }
     std::vector<std::filesystem::path> due;
-    bool pending = false;
-    for (Note& n : vault->notes) {
+    for (std::size_t i : looked_at) {
+        Note& n = notes[i];
         if (n.dirty && !n.last_edit) {
             (void)n.save();
+            note_changed(*this, i);
         } else if (n.dirty && seconds_between(*n.last_edit, now) > 1.0f) {
             const auto stamp = n.last_edit;
             (void)n.save();  // a failure keeps the note dirty: later frames try again
             n.last_edit = stamp;
+            note_changed(*this, i);
         } else if (!n.dirty && n.last_edit && seconds_between(*n.last_edit, now) > 5.0f) {
             n.last_edit.reset();
             due.push_back(n.path);
@@ -171,9 +194,23 @@ void App::run_timers(FrameIO& io) {
     for (const auto& p : due)
         if (auto i = note_index(p)) save_note(*i);
 
-    for (const Note& n : vault->notes)
-        if (n.last_edit) pending = true;
+    bool pending = false;
+    tn.pending.clear();
+    for (std::size_t i : looked_at) {
+        if (i >= notes.size() || (!notes[i].dirty && !notes[i].last_edit)) continue;
+        tn.pending.push_back(notes[i].path);
+        if (notes[i].last_edit) pending = true;
+    }
+    tn.epoch = notes_epoch;
+    tn.notes = notes.data();
+    tn.size = notes.size();
     if (pending) io.request_repaint(0.5f);
+}
+
+void App::keep_timer_pending(std::size_t index) {
+    if (!vault || index >= vault->notes.size()) return;
+    const Note& n = vault->notes[index];
+    if (n.dirty || n.last_edit) timer_notes.pending.push_back(n.path);
 }
 
 void App::update(FrameIO& io) {
@@ -190,8 +227,8 @@ void App::update(FrameIO& io) {
     // 4. Rescan.
     if (whole_seconds_between(last_rescan, now) >= 4) {
         last_rescan = now;
-        if (vault) vault->rescan();
-        note_facts_may_have_changed(*this);
+        // What the rescan changed, and only that, is looked at again.
+        if (vault) notes_rescanned(*this, vault->rescan());
         if (editor.open_note_path && !note_index(*editor.open_note_path)) {
             editor.open_note_path.reset();
             select_first_visible();
@@ -421,7 +458,10 @@ void App::save_note(std::size_t index) {
 void App::open_note(const std::optional<std::filesystem::path>& path) {
     if (vault && editor.open_note_path) {
         if (auto i = note_index(*editor.open_note_path)) {
-            if (!path || !same_path(*path, *editor.open_note_path)) save_note(*i);
+            if (!path || !same_path(*path, *editor.open_note_path)) {
+                save_note(*i);
+                keep_timer_pending(*i);  // a failed save is tried again by the autosave
+            }
         }
     }
     selected_note_path = path;
@@ -483,6 +523,7 @@ void App::open_vault(const std::filesystem::path& folder) {
     }
     const std::string name = opened->settings.name;
     vault = std::move(*opened);
+    note_facts_may_have_changed(*this);
     selection = ListSelection::all_notes();
     editor = EditorState{};
     // Dialogs belong to the vault they were opened in.

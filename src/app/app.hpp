@@ -145,17 +145,28 @@ struct App final : FrameHandler {
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;
 
-    // The first note for each path, kept while the notes and their path
-    // buffers stay as they were and no epoch was raised; a hit is checked
-    // against the note, a miss looks at every note.
+    // The first note for each path, kept while the note list stays where it
+    // is and no epoch was raised (renames in place are told); a hit is
+    // checked against the note.
     struct PathLookup {
         const Note* notes = nullptr;
         std::uint64_t epoch = ~0ull;
-        std::vector<std::pair<const char*, std::size_t>> buffers;
         std::vector<std::string> keys;  // by note
         std::unordered_map<std::string, std::size_t> first;
     };
     mutable PathLookup path_lookup;
+
+    // The notes the autosave and rename timers look at (see run_timers).
+    struct TimerNotes {
+        std::uint64_t epoch = ~0ull;
+        const Note* notes = nullptr;
+        std::size_t size = 0;
+        std::vector<std::filesystem::path> pending;  // dirty or with an edit stamp
+    };
+    TimerNotes timer_notes;
+    // Note `index`, when it still has changes or an edit stamp, stays in the
+    // timers' sight though it is no longer open.
+    void keep_timer_pending(std::size_t index);
     // Note `index` was renamed in place.
     void path_lookup_renamed(std::size_t index);
 

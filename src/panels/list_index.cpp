@@ -408,7 +408,17 @@ std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<std::size
 
 void note_facts_may_have_changed(App& app) { ++app.notes_epoch; }
 void note_path_changed(App& app, std::size_t index) {
-    if (app.list_index) app.list_index->renamed.push_back(index);
+    if (app.list_index) app.list_index->touched.push_back(index);
+}
+void note_changed(App& app, std::size_t index) {
+    if (app.list_index) app.list_index->touched.push_back(index);
+}
+void notes_rescanned(App& app, const RescanChange& change) {
+    if (change.relisted) {
+        note_facts_may_have_changed(app);
+        return;
+    }
+    for (std::size_t i : change.reloaded) note_changed(app, i);
 }
 
 ListIndex& refresh_list_index(const App& app) {
@@ -418,6 +428,7 @@ ListIndex& refresh_list_index(const App& app) {
         if (!ix.facts.empty()) {
             ix.facts.clear();
             ix.search_rebuild = true;
+            ix.members_all = true;
             ++ix.revision;
             ++ix.members_revision;
             ++ix.counts_revision;
@@ -431,7 +442,7 @@ ListIndex& refresh_list_index(const App& app) {
     const ImGuiContext* ctx = ImGui::GetCurrentContext();
     const bool in_frame = ctx && ctx->WithinFrameScope;
     if (in_frame && ix.refreshed_frame == ctx->FrameCount && ix.seen_epoch == app.notes_epoch &&
-        ix.renamed.empty() && ix.facts.size() == notes.size() &&
+        ix.touched.empty() && ix.facts.size() == notes.size() && ix.notes_data == notes.data() &&
         ix.root.native() == v.root.native())
         return ix;
     ix.refreshed_frame = in_frame ? ctx->FrameCount : -1;
@@ -440,61 +451,91 @@ ListIndex& refresh_list_index(const App& app) {
         ix.root = v.root;
         ix.facts.clear();
         ix.search_rebuild = true;
+        ix.members_all = true;
         changed = members = counts = tags = true;
     }
     const bool verify = ix.seen_epoch != app.notes_epoch;
     const bool exact_paths = verify;
     ix.seen_epoch = app.notes_epoch;
-    std::vector<bool> renamed;
-    if (!ix.renamed.empty()) {
-        renamed.assign(notes.size(), false);
-        for (std::size_t i : ix.renamed)
-            if (i < notes.size()) renamed[i] = true;
-        ix.renamed.clear();
-    }
-    const auto was_renamed = [&renamed](std::size_t i) { return !renamed.empty() && renamed[i]; };
-    // Notes that moved to another index take their facts along. A few paths
-    // changed in place (renames) are simply derived again where they are.
-    std::size_t misplaced = 0;
+    std::vector<std::size_t> touched = std::move(ix.touched);
+    ix.touched.clear();
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    const auto was_touched = [&touched](std::size_t i) { return std::binary_search(touched.begin(), touched.end(), i); };
     const bool same_count = ix.facts.size() == notes.size();
-    for (std::size_t i = 0; same_count && i < notes.size() && misplaced <= 16; ++i)
-        if (was_renamed(i) || !same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
-    if (!same_count || misplaced > 16) {
-        std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
-        by_path.reserve(ix.facts.size());
-        for (NoteFacts& f : ix.facts) by_path[f.path_text].push_back(std::move(f));
-        std::vector<NoteFacts> next(notes.size());
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            auto it = by_path.find(notes[i].path.native());
-            if (it != by_path.end() && !it->second.empty()) {
-                next[i] = std::move(it->second.front());
-                it->second.erase(it->second.begin());
-            }
-        }
-        ix.facts = std::move(next);
-        ix.search_rebuild = true;
-        changed = members = counts = tags = true;
+    // Every note is looked at after a command, a changed list or another
+    // vault; otherwise just the open note and those named as changed.
+    const bool every_note = verify || !same_count || changed || ix.notes_data != notes.data();
+    ix.notes_data = notes.data();
+    std::vector<std::size_t> looked_at;
+    if (!every_note) {
+        looked_at = touched;
+        if (app.editor.open_note_path)
+            if (auto open = app.note_index(*app.editor.open_note_path)) looked_at.push_back(*open);
+        std::sort(looked_at.begin(), looked_at.end());
+        looked_at.erase(std::unique(looked_at.begin(), looked_at.end()), looked_at.end());
     }
-    for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (every_note) {
+        // Notes that moved to another index take their facts along. A few
+        // paths changed in place (renames) are simply derived again where they are.
+        std::size_t misplaced = 0;
+        for (std::size_t i = 0; same_count && i < notes.size() && misplaced <= 16; ++i)
+            if (was_touched(i) || !same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
+        if (!same_count || misplaced > 16) {
+            std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
+            by_path.reserve(ix.facts.size());
+            for (NoteFacts& f : ix.facts) by_path[f.path_text].push_back(std::move(f));
+            std::vector<NoteFacts> next(notes.size());
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                auto it = by_path.find(notes[i].path.native());
+                if (it != by_path.end() && !it->second.empty()) {
+                    next[i] = std::move(it->second.front());
+                    it->second.erase(it->second.begin());
+                }
+            }
+            ix.facts = std::move(next);
+            ix.search_rebuild = true;
+            ix.members_all = true;
+            ix.row_tops.heights.clear();
+            changed = members = counts = tags = true;
+        }
+    }
+    const auto look_at = [&](std::size_t i) {
         const Note& n = notes[i];
         NoteFacts& f = ix.facts[i];
         const bool fresh = f.path_text.empty();
-        bool redo = fresh || was_renamed(i) || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n) || n.dirty;
+        bool redo = fresh || was_touched(i) || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n);
         std::size_t hash = f.content_hash;
         if (redo || verify) {
             hash = content_hash_of(n);
             if (!redo && hash != f.content_hash) redo = true;
         }
-        if (!redo) continue;
+        if (!redo) return;
         const Change c = derive(f, n, v.root, hash);
+        if (i < ix.row_tops.heights.size()) {
+            ix.row_tops.heights[i] = -1;  // laid out again when in view
+            ix.row_tops.valid = false;
+        }
         if (!ix.search_rebuild) {
             ix.search_changed.push_back(i);
             if (ix.search_changed.size() > 256) ix.search_rebuild = true;
         }
         if (fresh || c.any) changed = true;
-        if (fresh || c.members) members = true;
+        if (fresh || c.members) {
+            members = true;
+            if (!ix.members_all) {
+                ix.members_changed.push_back(i);
+                if (ix.members_changed.size() > 64) ix.members_all = true;
+            }
+        }
         if (fresh || c.counts) counts = true;
         if (fresh || c.tags) tags = true;
+    };
+    if (every_note) {
+        for (std::size_t i = 0; i < notes.size(); ++i) look_at(i);
+    } else {
+        for (std::size_t i : looked_at)
+            if (i < notes.size()) look_at(i);
     }
     if (changed) ++ix.revision;
     if (members) ++ix.members_revision;
@@ -576,6 +617,7 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
         ix.visible.clear();
         ix.members.clear();
         ix.visible_rev = ~0ull;
+        ++ix.visible_version;
         return ix.visible;
     }
     const LocalDate today = local_date_of(Clock::now());
@@ -588,17 +630,49 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
     const bool same_texts = same_members && ix.visible_text_rev == ix.revision;
     if (same_texts && ix.visible_query == query) return ix.visible;
     const auto& F = ix.facts;
-    if (!same_members) {
+    // Display order: pinned first, then by the chosen key, ties in discovery
+    // order (what a stable sort of the members gives).
+    const bool by_title = sort_by == "title";
+    const bool by_created = sort_by == "created";
+    const auto time_of = [&](std::size_t i) { return (by_created ? F[i].created : F[i].modified).time_since_epoch().count(); };
+    const auto before = [&](std::size_t a, std::size_t b) {
+        if (F[a].pinned != F[b].pinned) return F[a].pinned;
+        if (by_title) {
+            if (F[a].lower_title != F[b].lower_title) return F[a].lower_title < F[b].lower_title;
+        } else if (time_of(a) != time_of(b)) {
+            return time_of(a) > time_of(b);
+        }
+        return a < b;
+    };
+    const std::string folder_key =
+        app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
+    const bool same_list = ix.visible_day == today && ix.visible_selection == app.selection &&
+                           ix.visible_sort == sort_by && ix.visible_rev != ~0ull;
+    if (!same_members && same_list && !ix.members_all) {
+        // A few notes changed: each leaves the list and, when it still
+        // belongs, goes back in at its place.
+        std::vector<std::size_t>& m = ix.members;
+        std::vector<std::size_t> changed = std::move(ix.members_changed);
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        m.erase(std::remove_if(m.begin(), m.end(),
+                               [&](std::size_t i) { return std::binary_search(changed.begin(), changed.end(), i); }),
+                m.end());
+        for (std::size_t i : changed)
+            if (i < F.size() && member(app.selection, F[i], today, folder_key))
+                m.insert(std::upper_bound(m.begin(), m.end(), i, before), i);
+        ix.members_changed.clear();
+        ix.visible_rev = ix.members_revision;
+        ix.visible_query.clear();
+        ix.visible = ix.members;
+        ++ix.visible_version;
+    } else if (!same_members) {
         // The members in display order: filtering this list keeps its order,
         // so a new search needs no sort.
         std::vector<std::size_t> out;
-        const std::string folder_key =
-            app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
         for (std::size_t i = 0; i < F.size(); ++i)
             if (member(app.selection, F[i], today, folder_key)) out.push_back(i);
         // Sort keys side by side, so the sort touches no note.
-        const bool by_title = sort_by == "title";
-        const bool by_created = sort_by == "created";
         struct Key {
             bool pinned;
             TimePoint::rep time;
@@ -607,9 +681,7 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
         };
         std::vector<Key> keys;
         keys.reserve(out.size());
-        for (std::size_t i : out)
-            keys.push_back({F[i].pinned, (by_created ? F[i].created : F[i].modified).time_since_epoch().count(),
-                            &F[i].lower_title, i});
+        for (std::size_t i : out) keys.push_back({F[i].pinned, time_of(i), &F[i].lower_title, i});
         if (by_title) {
             std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
                 if (a.pinned != b.pinned) return a.pinned;
@@ -623,17 +695,23 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
         }
         for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
         ix.members = std::move(out);
+        ix.members_changed.clear();
+        ix.members_all = false;
         ix.visible_rev = ix.members_revision;
         ix.visible_day = today;
         ix.visible_selection = app.selection;
         ix.visible_sort = sort_by;
         ix.visible_query.clear();
         ix.visible = ix.members;
+        ++ix.visible_version;
     }
     if (query.empty()) {
         ix.visible_query.clear();
         ix.visible_text_rev = ix.revision;
-        if (ix.visible != ix.members) ix.visible = ix.members;
+        if (ix.visible != ix.members) {
+            ix.visible = ix.members;
+            ++ix.visible_version;
+        }
         return ix.visible;
     }
     // A query that contains the last one finds only notes the last one found.
@@ -642,7 +720,10 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
     std::vector<std::size_t> out = search_notes(ix, from, query);
     ix.visible_query = query;
     ix.visible_text_rev = ix.revision;
-    ix.visible = std::move(out);
+    if (out != ix.visible) {
+        ix.visible = std::move(out);
+        ++ix.visible_version;
+    }
     return ix.visible;
 }
 

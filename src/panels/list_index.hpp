@@ -2,14 +2,17 @@
 // What the sidebar and the note list read from every note, kept between frames.
 //
 // Titles, tags, flags and the lower-cased texts for the search are derived once
-// per note and kept until the note changes. A note counts as changed when its
-// path, trash flag, file times, unsaved state, edit stamp, body length or body
-// buffer, or number of properties differ from what was recorded; unsaved notes
-// are derived again every frame; and after anything that may have changed notes
-// behind these signs (commands other than choosing a list or a note, rescans,
-// dialogs: `note_facts_may_have_changed`) paths are compared by their text and
-// the frontmatter of every note is hashed and compared as well. A note renamed
-// in place (`note_path_changed`) is derived again by itself.
+// per note and kept until the note changes. Only the notes that can have
+// changed are looked at: in every frame the open note (the editor's edits) and
+// the notes named by the operations that changed them in place (a save, a
+// rename, a file read again by a rescan: `note_changed`, `note_path_changed`,
+// `notes_rescanned`); such a note counts as changed when its path, trash flag,
+// file times, unsaved state, edit stamp, body length or body buffer, or number
+// of properties differ from what was recorded. After anything that may have
+// changed notes behind these signs (commands other than choosing a list or a
+// note, a rescan that changed the list, dialogs: `note_facts_may_have_changed`)
+// every note is looked at: paths are compared by their text and the
+// frontmatter of every note is hashed and compared as well.
 //
 // The views built from the facts are rebuilt only when what they read changed:
 // the counts and folder counts (flags, tags, folders, the day), the tag tree
@@ -102,11 +105,23 @@ struct SearchIndex {
     std::size_t live_body_bytes = 0;
 };
 
+// The note list's row heights by note (below zero: not known yet) and the
+// rows' tops in list order, so that a frame lays out only the rows in view.
+struct RowTops {
+    std::vector<float> heights;  // by note index
+    std::vector<float> tops;     // by row, one more for the end
+    std::uint64_t visible_version = ~0ull;
+    std::uint64_t layout_key = ~0ull;
+    bool thumbnails = false;
+    bool valid = false;
+};
+
 struct ListIndex {
     std::vector<NoteFacts> facts;  // by note index
     fs::path root;
+    const Note* notes_data = nullptr;  // where the vault's notes stood at the last refresh
     std::uint64_t seen_epoch = 0;
-    std::vector<std::size_t> renamed;  // notes whose path changed in place
+    std::vector<std::size_t> touched;  // notes changed in place (derived again)
     int refreshed_frame = -1;  // the frame of the last refresh, while inside it
     std::uint64_t revision = 0;       // raised when a fact changed
     std::uint64_t members_revision = 0;  // raised when what membership or order read changed
@@ -126,9 +141,15 @@ struct ListIndex {
     ListSelection visible_selection;
     std::string visible_query, visible_sort;
     std::vector<std::size_t> visible;
+    std::uint64_t visible_version = 0;  // raised whenever `visible` is set anew
+    RowTops row_tops;
     // The members of the list before the search, in display order, for the
     // same key as `visible`.
     std::vector<std::size_t> members;
+    // Notes whose membership or order facts changed since `members` was
+    // built, for placing just those anew; `members_all` when that is every note.
+    std::vector<std::size_t> members_changed;
+    bool members_all = true;
     SearchIndex search;
     bool search_rebuild = true;               // every note moved or changed
     std::vector<std::size_t> search_changed;  // notes derived again since
@@ -143,6 +164,10 @@ struct ListIndex {
 void note_facts_may_have_changed(App& app);
 // The path of note `index` changed in place (a rename), nothing else.
 void note_path_changed(App& app, std::size_t index);
+// Note `index` changed in place (saved, or read again), still at its index.
+void note_changed(App& app, std::size_t index);
+// What a rescan changed: nothing, notes read again in place, or the list.
+void notes_rescanned(App& app, const RescanChange& change);
 
 // Brings the facts up to date with the vault's notes (call once per frame or
 // before reading the views; cheap when nothing changed).

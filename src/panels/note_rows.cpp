@@ -178,16 +178,44 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
     const float estimate = row_height(m, previews ? 2 : 0);
     const TimePoint now = Clock::now();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    float y = 0;
-    for (std::size_t k = 0; k < visible.size(); ++k) {
+    // The rows' tops, kept while the list and the rows' heights stay, so
+    // that only the rows in view are looked at.
+    RowTops& rt = ix.row_tops;
+    if (rt.layout_key != layout_key || rt.thumbnails != thumbnails || rt.heights.size() != ix.facts.size()) {
+        rt.heights.assign(ix.facts.size(), -1.0f);
+        rt.layout_key = layout_key;
+        rt.thumbnails = thumbnails;
+        rt.valid = false;
+    }
+    const auto height_of = [&](std::size_t i) {
+        float& h = rt.heights[i];
+        if (h < 0) {
+            const NoteFacts& f = ix.facts[i];
+            h = (f.preview_rows ? row_height(m, *f.preview_rows) : estimate) +
+                (thumbnails && f.thumbnail_shown ? kThumbBlock : 0.0f);
+        }
+        return h;
+    };
+    const auto lay_out_tops = [&] {
+        rt.tops.resize(visible.size() + 1);
+        float top = 0;
+        for (std::size_t k = 0; k < visible.size(); ++k) {
+            rt.tops[k] = top;
+            top += height_of(visible[k]);
+        }
+        rt.tops[visible.size()] = top;
+        rt.visible_version = ix.visible_version;
+        rt.valid = true;
+    };
+    if (!rt.valid || rt.visible_version != ix.visible_version || rt.tops.size() != visible.size() + 1) lay_out_tops();
+    // The first row that reaches into the view.
+    std::size_t first =
+        static_cast<std::size_t>(std::lower_bound(rt.tops.begin() + 1, rt.tops.end(), view_top) - (rt.tops.begin() + 1));
+    bool heights_changed = false;
+    float y = first < visible.size() ? rt.tops[first] : rt.tops.back();
+    for (std::size_t k = first; k < visible.size() && y <= view_bottom; ++k) {
         const std::size_t i = visible[k];
         NoteFacts& f = ix.facts[i];
-        float h = f.preview_rows ? row_height(m, *f.preview_rows) : estimate;
-        if (thumbnails && f.thumbnail_shown) h += kThumbBlock;
-        if (y + h < view_top || y > view_bottom) {
-            y += h;
-            continue;
-        }
         const Note& note = app.vault->notes[i];
         // Lay the row out once for this width.
         if (!f.preview_rows) {
@@ -207,7 +235,11 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
             if (*f.thumbnail_source) thumb = app.thumbnails.find(**f.thumbnail_source);
         }
         f.thumbnail_shown = thumb.has_value();
-        h = row_height(m, rows.size()) + (thumb ? kThumbBlock : 0.0f);
+        const float h = row_height(m, rows.size()) + (thumb ? kThumbBlock : 0.0f);
+        if (h != rt.heights[i]) {
+            rt.heights[i] = h;
+            heights_changed = true;
+        }
         const float T = origin.y + y, B = T + h;
         const fs::path path = note.path;
         const bool selected = app.selected_note_path && same_path(*app.selected_note_path, path);
@@ -265,7 +297,8 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
         ImGui::PopID();
         y += h;
     }
-    ImGui::SetCursorScreenPos(ImVec2(L, origin.y + y));
+    if (heights_changed) lay_out_tops();
+    ImGui::SetCursorScreenPos(ImVec2(L, origin.y + rt.tops.back()));
     ImGui::Dummy(ImVec2(W, 30));
     ImGui::PopStyleVar();
 }

@@ -168,7 +168,8 @@ TEST(Lists, CachedListEqualsThePlainDefinition) {
     n.frontmatter = parse_frontmatter("pinned: true\ntags: [privat]\n");
     note_facts_may_have_changed(app);
     check_all();
-    // An unsaved edit of the body.
+    // An unsaved edit of the body, in the editor.
+    app.open_note(app.vault->notes[5].path);
     Note& m = app.vault->notes[5];
     m.body = "# Neu Buch\n";
     m.dirty = true;
@@ -220,7 +221,8 @@ TEST(Lists, CachedSearchEqualsThePlainDefinition) {
     }
     app.selection = ListSelection::all_notes();
     check("garten");
-    // A body edited while the search stands, then edited back.
+    // A body edited in the editor while the search stands, then edited back.
+    app.open_note(app.vault->notes[4].path);
     Note& n = app.vault->notes[4];
     const std::string kept = n.body;
     n.body += "\nneuer gartenzaun\n";
