@@ -4,6 +4,8 @@
 
 #include <imgui_internal.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
@@ -38,6 +40,12 @@ std::optional<std::string> env_text(const char* name) {
 }  // namespace
 
 std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
+#if defined(__GLIBC__)
+    // Pictures pass through buffers of megabytes while they are decoded and
+    // scaled: such buffers are mapped on their own, so that they go back to
+    // the system once freed instead of staying with the heap.
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+#endif
     auto app = std::make_unique<App>();
     App& a = *app;
     a.now = now;
@@ -109,49 +117,80 @@ void App::frame_rendered() { textures.frame_rendered(); }
 
 void App::set_status(std::string text) { status = std::make_pair(std::move(text), now); }
 
+namespace {
+
+std::uint64_t path_hash(const std::filesystem::path& p) { return std::hash<std::string>{}(same_path_key(p)); }
+
+// The slot of note `index` (or of the first empty or freed slot) for `hash`.
+std::size_t probe(const App::PathLookup& pl, const std::vector<Note>& notes, std::uint64_t hash,
+                  const std::filesystem::path& path) {
+    const std::size_t mask = pl.table.size() - 1;
+    std::size_t free_slot = pl.table.size();
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t i = pl.table[at];
+        if (i == App::PathLookup::kEmpty) return free_slot < pl.table.size() ? free_slot : at;
+        if (i == App::PathLookup::kGone) {
+            if (free_slot == pl.table.size()) free_slot = at;
+            continue;
+        }
+        if (pl.hashes[i] == hash && i < notes.size() && same_path(notes[i].path, path)) return at;
+    }
+}
+
+}  // namespace
+
 std::optional<std::size_t> App::note_index(const std::filesystem::path& path) const {
     if (!vault) return std::nullopt;
     const std::vector<Note>& notes = vault->notes;
     PathLookup& pl = path_lookup;
     // Rebuilt after anything that may have moved notes (a command, a rescan
     // that changed the list, another vault); renames in place are told.
-    if (pl.notes != notes.data() || pl.keys.size() != notes.size() || pl.epoch != notes_epoch) {
+    if (pl.notes != notes.data() || pl.size != notes.size() || pl.epoch != notes_epoch) {
         pl.notes = notes.data();
         pl.epoch = notes_epoch;
-        pl.keys.resize(notes.size());
-        pl.first.clear();
-        pl.first.reserve(notes.size());
+        pl.size = notes.size();
+        pl.hashes.resize(notes.size());
+        std::size_t slots = 16;
+        while (slots < notes.size() * 2) slots *= 2;
+        pl.table.assign(slots, PathLookup::kEmpty);
         for (std::size_t i = 0; i < notes.size(); ++i) {
-            pl.keys[i] = same_path_key(notes[i].path);
-            pl.first.try_emplace(pl.keys[i], i);
+            pl.hashes[i] = path_hash(notes[i].path);
+            const std::size_t at = probe(pl, notes, pl.hashes[i], notes[i].path);
+            if (pl.table[at] >= PathLookup::kGone) pl.table[at] = static_cast<std::uint32_t>(i);  // the first stays
         }
     }
-    auto it = pl.first.find(same_path_key(path));
-    if (it != pl.first.end() && it->second < notes.size() && same_path(notes[it->second].path, path)) return it->second;
+    const std::uint64_t hash = path_hash(path);
+    const std::size_t at = probe(pl, notes, hash, path);
+    if (pl.table[at] < PathLookup::kGone) return pl.table[at];
     // Not known, or a path changed behind the lookup: look at every note.
     for (std::size_t i = 0; i < notes.size(); ++i)
         if (same_path(notes[i].path, path)) return i;
     return std::nullopt;
 }
 
-void App::path_lookup_renamed(std::size_t index) {
+void App::path_lookup_renamed(std::size_t index, const std::filesystem::path& old_path) {
     PathLookup& pl = path_lookup;
-    if (!vault || index >= vault->notes.size() || pl.notes != vault->notes.data() ||
-        pl.keys.size() != vault->notes.size() || pl.epoch != notes_epoch)
+    if (!vault || index >= vault->notes.size() || pl.notes != vault->notes.data() || pl.size != vault->notes.size() ||
+        pl.epoch != notes_epoch)
         return;  // rebuilt at the next lookup anyway
-    const fs::path& p = vault->notes[index].path;
-    if (auto it = pl.first.find(pl.keys[index]); it != pl.first.end() && it->second == index) {
-        pl.first.erase(it);
-        // Another note with the old path, should there be one, takes its key.
-        for (std::size_t i = 0; i < pl.keys.size(); ++i)
-            if (i != index && pl.keys[i] == pl.keys[index]) {
-                pl.first.emplace(pl.keys[i], i);
+    const std::vector<Note>& notes = vault->notes;
+    // The note leaves the slot of its old path; another note with that path,
+    // should there be one, takes it.
+    const std::uint64_t old_hash = pl.hashes[index];
+    for (std::size_t mask = pl.table.size() - 1, at = old_hash & mask;; at = (at + 1) & mask) {
+        if (pl.table[at] == PathLookup::kEmpty) break;
+        if (pl.table[at] != index) continue;
+        pl.table[at] = PathLookup::kGone;
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            if (i != index && pl.hashes[i] == old_hash && same_path(notes[i].path, old_path)) {
+                pl.table[at] = static_cast<std::uint32_t>(i);
                 break;
             }
+        break;
     }
-    pl.keys[index] = same_path_key(p);
-    auto [it, fresh] = pl.first.try_emplace(pl.keys[index], index);
-    if (!fresh && it->second > index) it->second = index;
+    pl.hashes[index] = path_hash(notes[index].path);
+    const std::size_t at = probe(pl, notes, pl.hashes[index], notes[index].path);
+    if (pl.table[at] >= PathLookup::kGone || pl.table[at] > index) pl.table[at] = static_cast<std::uint32_t>(index);
 }
 
 void App::run_timers(FrameIO& io) {
@@ -215,6 +254,7 @@ void App::keep_timer_pending(std::size_t index) {
 
 void App::update(FrameIO& io) {
     now = io.now;
+    ++frame_number;
     // 1. Theme.
     const std::string wanted = vault ? vault->settings.theme : std::string("light");
     if (wanted != applied_theme) {
@@ -291,6 +331,7 @@ void App::update(FrameIO& io) {
     }
     // 14. The queued commands.
     process_actions();
+    trim_image_textures();
     // 15. Window title.
     if (vault) {
         std::string title = "Quorvel:Zovezu — " + vault->settings.name;
@@ -449,7 +490,7 @@ void App::save_note(std::size_t index) {
     const std::filesystem::path old_path = vault->notes[index].path;
     if (auto renamed = vault->rename_note_to_title(index)) {
         note_path_changed(*this, index);
-        path_lookup_renamed(index);
+        path_lookup_renamed(index, old_path);
         if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
         if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;
     }

@@ -37,6 +37,9 @@ struct Texture {
     bool operator==(const Texture&) const = default;
 };
 
+// The pixel bytes a texture holds.
+inline std::size_t texture_bytes(const Texture& t) { return std::size_t{t.width} * t.height * 4; }
+
 class Textures {
 public:
     Textures() = default;

@@ -73,9 +73,14 @@ std::optional<std::string> relative_key(const fs::path& file, const fs::path& ro
 
 // `exact`: the path compared by its text; otherwise by its buffer, which is
 // enough between commands and rescans (the only places that change paths).
+std::size_t path_hash_of(const Note& n) {
+    const std::size_t h = std::hash<std::string_view>{}(n.path.native());
+    return h ? h : 1;
+}
+
 bool same_path_text(const NoteFacts& f, const Note& n, bool exact) {
     const std::string& p = n.path.native();
-    if (exact) return f.path_text == p;
+    if (exact) return f.path_size == p.size() && f.path_hash == path_hash_of(n);
     return f.path_size == p.size() && f.path_data == p.data();
 }
 
@@ -86,7 +91,7 @@ bool stamp_matches(const NoteFacts& f, const Note& n) {
 }
 
 void record_stamp(NoteFacts& f, const Note& n) {
-    f.path_text = n.path.native();
+    f.path_hash = path_hash_of(n);
     f.path_data = n.path.native().data();
     f.path_size = n.path.native().size();
     f.in_trash = n.in_trash;
@@ -97,13 +102,6 @@ void record_stamp(NoteFacts& f, const Note& n) {
     f.body_data = n.body.data();
     f.body_size = n.body.size();
     f.frontmatter_size = n.frontmatter.size();
-}
-
-// The folder part of a note's key: what the folder counts read.
-std::optional<std::string_view> folder_part(const std::optional<std::string>& key) {
-    if (!key) return std::nullopt;
-    const std::size_t slash = key->rfind('/');
-    return slash == std::string::npos ? std::string_view() : std::string_view(*key).substr(0, slash);
 }
 
 struct Change {
@@ -120,24 +118,27 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     f.content_hash = hash;
     f.title = n.title();
     f.lower_title = to_lower(f.title);
-    f.lower_body = to_lower(n.body);
+    f.body_hash = std::hash<std::string_view>{}(n.body);
     f.open_task = n.has_open_task();
     f.tags = n.tags();
-    f.lower_tags.reserve(f.tags.size());
-    for (const std::string& t : f.tags) f.lower_tags.push_back(to_lower(t));
+    for (std::size_t k = 0; k < f.tags.size(); ++k) {
+        std::string lower = to_lower(f.tags[k]);
+        if (lower != f.tags[k] && f.lower_tags_if_other.empty()) f.lower_tags_if_other = f.tags;
+        if (!f.lower_tags_if_other.empty()) f.lower_tags_if_other[k] = std::move(lower);
+    }
     f.pinned = frontmatter_bool(n.frontmatter, "pinned");
     f.archived = frontmatter_bool(n.frontmatter, "archived");
     f.modified_date = local_date_of(n.modified);
-    f.folder_key = relative_key(n.path, root);
+    f.folder_key = relative_key(n.path.parent_path(), root);
     Change c;
     c.tags = old.tags != f.tags || old.in_trash != f.in_trash || old.archived != f.archived;
     c.counts = c.tags || old.pinned != f.pinned || old.open_task != f.open_task ||
-               folder_part(old.folder_key) != folder_part(f.folder_key) ||
+               old.folder_key != f.folder_key ||
                !(old.modified_date == f.modified_date);
     c.members = c.counts || old.folder_key != f.folder_key || old.modified != f.modified || old.created != f.created ||
                 old.lower_title != f.lower_title;
-    c.any = c.members || old.path_text != f.path_text || old.title != f.title || old.modified != f.modified ||
-            old.created != f.created || old.lower_body != f.lower_body || old.content_hash != f.content_hash;
+    c.any = c.members || old.path_hash != f.path_hash || old.title != f.title || old.modified != f.modified ||
+            old.created != f.created || old.body_hash != f.body_hash || old.content_hash != f.content_hash;
     return c;
 }
 
@@ -168,14 +169,6 @@ bool contains(std::string_view hay, std::string_view needle) {
 #endif
     for (; i < starts; ++i)
         if (h[i] == nd[0] && h[i + m - 1] == nd[m - 1] && std::memcmp(h + i + 1, nd + 1, m - 2) == 0) return true;
-    return false;
-}
-
-bool passes_search(const NoteFacts& f, const std::string& q) {
-    if (q.empty()) return true;
-    if (contains(f.lower_title, q) || contains(f.lower_body, q)) return true;
-    for (const std::string& t : f.lower_tags)
-        if (contains(t, q)) return true;
     return false;
 }
 
@@ -222,116 +215,165 @@ bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today
     return in;
 }
 
-// The bits of the body filters: one of 4096 for the three bytes, one of 4096
-// for the five bytes that end with the byte last shifted into v.
+// The bit of the body filter for the three bytes that end with the byte
+// last shifted into v: one of 2048.
 inline unsigned gram3_of(std::uint64_t v) {
-    return static_cast<unsigned>(((v & 0xFFFFFFull) * 0x9E3779B97F4A7C15ull) >> 52);
-}
-inline unsigned gram5_of(std::uint64_t v) {
-    return static_cast<unsigned>(((v & 0xFFFFFFFFFFull) * 0xC2B2AE3D27D4EB4Full) >> 52);
+    return static_cast<unsigned>(((v & 0xFFFFFFull) * 0x9E3779B97F4A7C15ull) >> 53);
 }
 inline std::uint64_t shift_in(std::uint64_t v, char c) { return (v << 8) | static_cast<unsigned char>(c); }
+inline char ascii_folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 unsigned gram3_bit(const char* p) { return gram3_of(shift_in(shift_in(shift_in(0, p[0]), p[1]), p[2])); }
-unsigned gram5_bit(const char* p) {
-    std::uint64_t v = 0;
-    for (int k = 0; k < 5; ++k) v = shift_in(v, p[k]);
-    return gram5_of(v);
-}
 
-void collect_grams(GramBits& g3, GramBits& g5, std::string_view text) {
+// The sequences of the lower-cased text; `fold` lower-cases ASCII letters as
+// they are read (for a text of ASCII only, where that is all lower-casing does).
+void collect_grams(GramBits& g3, std::string_view text, bool fold) {
     g3.fill(0);
-    g5.fill(0);
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        v = shift_in(v, text[i]);
+        v = shift_in(v, fold ? ascii_folded(text[i]) : text[i]);
         if (i >= 2) {
             const unsigned b = gram3_of(v);
             g3[b >> 6] |= std::uint64_t{1} << (b & 63);
         }
-        if (i >= 4) {
-            const unsigned c = gram5_of(v);
-            g5[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+}
+
+bool is_ascii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
+// `contains` for a needle without upper-case ASCII letters in a haystack of
+// ASCII whose letters count as lower-cased.
+bool contains_folded(std::string_view hay, std::string_view needle) {
+    const std::size_t m = needle.size(), n = hay.size();
+    if (m == 0) return true;
+    if (m > n) return false;
+    const char* h = hay.data();
+    const char* nd = needle.data();
+    const auto same_from = [&](std::size_t at) {
+        for (std::size_t k = 0; k < m; ++k)
+            if (ascii_folded(h[at + k]) != nd[k]) return false;
+        return true;
+    };
+    const std::size_t starts = n - m + 1;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // A letter of the needle matches both cases: the byte with bit 5 set.
+    const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i first = _mm_set1_epi8(nd[0]), last = _mm_set1_epi8(nd[m - 1]);
+    const __m128i first_or = letter(nd[0]) ? case_bit : _mm_setzero_si128();
+    const __m128i last_or = letter(nd[m - 1]) ? case_bit : _mm_setzero_si128();
+    for (; i + 16 <= starts; i += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), first_or);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1)), last_or);
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (same_from(i + bit)) return true;
+            mask &= mask - 1;
         }
     }
+#endif
+    for (; i < starts; ++i)
+        if (same_from(i)) return true;
+    return false;
 }
 
 void set_short_text(SearchIndex& si, std::size_t i, const NoteFacts& f) {
     const std::size_t at = si.short_texts.size();
     si.short_texts += f.lower_title;
-    for (const std::string& t : f.lower_tags) {
+    for (const std::string& t : f.lower_tags()) {
         si.short_texts += '\0';
         si.short_texts += t;
     }
     si.short_spans[i] = {at, si.short_texts.size() - at};
 }
 
-// Sets or clears note i's bits in the rows where `before` and `after` differ.
-void flip_rows(std::vector<std::uint64_t>& rows, std::size_t words, std::size_t i, const GramBits& before,
-               const GramBits& after) {
-    for (std::size_t w = 0; w < 64; ++w)
-        for (std::uint64_t diff = before[w] ^ after[w]; diff; diff &= diff - 1) {
-            const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(diff));
-            rows[b * words + i / 64] ^= std::uint64_t{1} << (i % 64);
-        }
+// Note i's body as the search reads it: lower-cased and kept, or (ASCII
+// only) the note's own text, folded as it is read.
+bool body_contains(const SearchIndex& si, const std::vector<Note>& notes, std::size_t i, std::string_view q) {
+    const auto [at, len] = si.lowered_spans[i];
+    if (at == SearchIndex::kOwnText) return contains_folded(notes[i].body, q);
+    return contains(std::string_view(si.lowered).substr(at, len), q);
 }
 
-// Brings the search's view up to date with the facts.
-void update_search_index(ListIndex& ix) {
+// Takes in note i's body: its lower-cased copy when it is not ASCII, and the
+// bits of its sequences (set in the rows by the caller).
+void take_body(SearchIndex& si, std::size_t i, const std::string& body, GramBits& grams) {
+    if (si.lowered_spans[i].first != SearchIndex::kOwnText) si.live_lowered_bytes -= si.lowered_spans[i].second;
+    if (is_ascii(body)) {
+        si.lowered_spans[i] = {SearchIndex::kOwnText, 0};
+        collect_grams(grams, body, true);
+        return;
+    }
+    const std::string lower = to_lower(body);
+    si.lowered_spans[i] = {si.lowered.size(), lower.size()};
+    si.lowered += lower;
+    si.live_lowered_bytes += lower.size();
+    collect_grams(grams, lower, false);
+}
+
+// Brings the search's view up to date with the facts and the notes.
+void update_search_index(ListIndex& ix, const std::vector<Note>& notes) {
     SearchIndex& si = ix.search;
-    const std::size_t n = ix.facts.size();
+    const std::size_t n = std::min(ix.facts.size(), notes.size());
     if (si.built_rev == ix.revision && si.notes == n && !ix.search_rebuild && ix.search_changed.empty()) return;
-    const auto append_body = [&si](std::size_t i, const std::string& text) {
-        si.body_spans[i] = {si.bodies.size(), text.size()};
-        si.bodies += text;
-    };
     if (ix.search_rebuild || si.notes != n) {
         si.notes = n;
         si.words = (n + 63) / 64;
-        si.bodies.clear();
-        si.body_spans.assign(n, {0, 0});
-        si.live_body_bytes = 0;
-        for (std::size_t i = 0; i < n; ++i) si.live_body_bytes += ix.facts[i].lower_body.size();
-        si.bodies.reserve(si.live_body_bytes);
-        for (std::size_t i = 0; i < n; ++i) append_body(i, ix.facts[i].lower_body);
-        si.grams3.resize(n);
-        si.grams5.resize(n);
-        for (std::size_t i = 0; i < n; ++i) collect_grams(si.grams3[i], si.grams5[i], ix.facts[i].lower_body);
-        // Word by word of the notes' bits, so the rows written stay few at a time.
-        const auto fill = [&](std::vector<std::uint64_t>& rows, const std::vector<GramBits>& grams) {
-            rows.assign(kGramBits * si.words, 0);
-            for (std::size_t w = 0; w < 64; ++w)
-                for (std::size_t i = 0; i < n; ++i)
-                    for (std::uint64_t bits = grams[i][w]; bits; bits &= bits - 1) {
-                        const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                        rows[b * si.words + i / 64] |= std::uint64_t{1} << (i % 64);
+        si.lowered.clear();
+        si.lowered.shrink_to_fit();
+        si.live_lowered_bytes = 0;
+        si.lowered_spans.assign(n, {SearchIndex::kOwnText, 0});
+        si.rows.assign(kGramBits * si.words, 0);
+        // Sixty-four notes at a time, so that each row is written once per
+        // word of notes.
+        std::vector<GramBits> block(64);
+        for (std::size_t w = 0; w < si.words; ++w) {
+            const std::size_t from = w * 64, to = std::min(n, from + 64);
+            for (std::size_t i = from; i < to; ++i) take_body(si, i, notes[i].body, block[i - from]);
+            for (std::size_t g = 0; g < block[0].size(); ++g)
+                for (std::size_t i = from; i < to; ++i)
+                    for (std::uint64_t bits = block[i - from][g]; bits; bits &= bits - 1) {
+                        const std::size_t b = g * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                        si.rows[b * si.words + w] |= std::uint64_t{1} << (i - from);
                     }
-        };
-        fill(si.rows3, si.grams3);
-        fill(si.rows5, si.grams5);
+        }
     } else {
         for (std::size_t i : ix.search_changed) {
             if (i >= n) continue;
-            const std::string& body = ix.facts[i].lower_body;
-            GramBits g3, g5;
-            collect_grams(g3, g5, body);
-            flip_rows(si.rows3, si.words, i, si.grams3[i], g3);
-            flip_rows(si.rows5, si.words, i, si.grams5[i], g5);
-            si.grams3[i] = g3;
-            si.grams5[i] = g5;
-            si.live_body_bytes += body.size();
-            si.live_body_bytes -= si.body_spans[i].second;
-            append_body(i, body);
-        }
-        if (si.bodies.size() > 2 * si.live_body_bytes + (std::size_t{1} << 20)) {
-            std::string packed;
-            packed.reserve(si.live_body_bytes);
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto [at, len] = si.body_spans[i];
-                si.body_spans[i].first = packed.size();
-                packed.append(si.bodies, at, len);
+            GramBits grams;
+            take_body(si, i, notes[i].body, grams);
+            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+            for (std::size_t b = 0; b < kGramBits; ++b) {
+                std::uint64_t& word = si.rows[b * si.words + i / 64];
+                if (grams[b >> 6] >> (b & 63) & 1)
+                    word |= bit;
+                else
+                    word &= ~bit;
             }
-            si.bodies = std::move(packed);
+        }
+        if (si.lowered.size() > 2 * si.live_lowered_bytes + (std::size_t{1} << 20)) {
+            std::string packed;
+            packed.reserve(si.live_lowered_bytes);
+            for (auto& span : si.lowered_spans) {
+                if (span.first == SearchIndex::kOwnText) continue;
+                const std::size_t at = packed.size();
+                packed.append(si.lowered, span.first, span.second);
+                span.first = at;
+            }
+            si.lowered = std::move(packed);
         }
     }
     ix.search_rebuild = false;
@@ -342,12 +384,12 @@ void update_search_index(ListIndex& ix) {
     si.built_rev = ix.revision;
 }
 
-// The filter rows of every three- and five-byte sequence of the query.
+// The filter rows of every three-byte sequence of the query.
 void and_rows(std::vector<std::uint64_t>& maybe, const std::vector<std::uint64_t>& rows, std::size_t words,
-              const std::string& q, std::size_t width, unsigned (*bit)(const char*)) {
+              const std::string& q) {
     std::vector<unsigned> seen;
-    for (std::size_t k = 0; k + width <= q.size(); ++k) {
-        const unsigned b = bit(q.data() + k);
+    for (std::size_t k = 0; k + 3 <= q.size(); ++k) {
+        const unsigned b = gram3_bit(q.data() + k);
         if (std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
         seen.push_back(b);
         const std::uint64_t* row = &rows[b * words];
@@ -356,49 +398,39 @@ void and_rows(std::vector<std::uint64_t>& maybe, const std::vector<std::uint64_t
 }
 
 // The notes of `from` that pass the search, in the same order.
-std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<std::size_t>& from, const std::string& query) {
+std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<Note>& notes,
+                                      const std::vector<std::size_t>& from, const std::string& query) {
     std::vector<std::size_t> out;
     out.reserve(from.size());
+    update_search_index(ix, notes);
+    const SearchIndex& si = ix.search;
     // The texts joined by NUL can stand in for the title and the tags only
     // for a query without NUL: no match can then run across two of them.
     if (query.find('\0') != std::string::npos) {
-        for (std::size_t i : from)
-            if (passes_search(ix.facts[i], query)) out.push_back(i);
+        for (std::size_t i : from) {
+            const NoteFacts& f = ix.facts[i];
+            bool found = contains(f.lower_title, query) || body_contains(si, notes, i, query);
+            for (const std::string& t : f.lower_tags()) found = found || contains(t, query);
+            if (found) out.push_back(i);
+        }
         return out;
     }
-    update_search_index(ix);
-    const SearchIndex& si = ix.search;
     // The notes whose body may hold the query: every one of its sequences
     // is among the body's (a filter that never leaves out a body holding it).
     std::vector<std::uint64_t> wanted(si.words, 0), maybe, found(si.words, 0);
     for (std::size_t i : from) wanted[i / 64] |= std::uint64_t{1} << (i % 64);
     maybe = wanted;
-    and_rows(maybe, si.rows3, si.words, query, 3, gram3_bit);
-    and_rows(maybe, si.rows5, si.words, query, 5, gram5_bit);
-    // Titles and tags first; then the bodies left, in the order they lie in
-    // memory, each fetched a few notes ahead.
-    const std::string_view shorts(si.short_texts), bodies(si.bodies);
-    std::vector<std::size_t> scan;
+    and_rows(maybe, si.rows, si.words, query);
+    // Titles and tags first; then the bodies left, in the order of the notes.
+    const std::string_view shorts(si.short_texts);
     for (std::size_t w = 0; w < si.words; ++w)
         for (std::uint64_t bits = wanted[w]; bits; bits &= bits - 1) {
             const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
             const auto [at, len] = si.short_spans[i];
-            if (contains(shorts.substr(at, len), query))
+            if (contains(shorts.substr(at, len), query) ||
+                ((maybe[w] >> (i % 64) & 1) && body_contains(si, notes, i, query)))
                 found[w] |= std::uint64_t{1} << (i % 64);
-            else if (maybe[w] >> (i % 64) & 1)
-                scan.push_back(i);
         }
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t k = 0; k < scan.size(); ++k) {
-        if (k + kAhead < scan.size()) {
-            const char* next = si.bodies.data() + si.body_spans[scan[k + kAhead]].first;
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + 64);
-        }
-        const std::size_t i = scan[k];
-        const auto [at, len] = si.body_spans[i];
-        if (contains(bodies.substr(at, len), query)) found[i / 64] |= std::uint64_t{1} << (i % 64);
-    }
     for (std::size_t i : from)
         if (found[i / 64] >> (i % 64) & 1) out.push_back(i);
     return out;
@@ -482,12 +514,13 @@ ListIndex& refresh_list_index(const App& app) {
         for (std::size_t i = 0; same_count && i < notes.size() && misplaced <= 16; ++i)
             if (was_touched(i) || !same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
         if (!same_count || misplaced > 16) {
-            std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
+            std::unordered_map<std::size_t, std::vector<NoteFacts>> by_path;
             by_path.reserve(ix.facts.size());
-            for (NoteFacts& f : ix.facts) by_path[f.path_text].push_back(std::move(f));
+            for (NoteFacts& f : ix.facts)
+                if (f.path_hash) by_path[f.path_hash].push_back(std::move(f));
             std::vector<NoteFacts> next(notes.size());
             for (std::size_t i = 0; i < notes.size(); ++i) {
-                auto it = by_path.find(notes[i].path.native());
+                auto it = by_path.find(path_hash_of(notes[i]));
                 if (it != by_path.end() && !it->second.empty()) {
                     next[i] = std::move(it->second.front());
                     it->second.erase(it->second.begin());
@@ -503,7 +536,7 @@ ListIndex& refresh_list_index(const App& app) {
     const auto look_at = [&](std::size_t i) {
         const Note& n = notes[i];
         NoteFacts& f = ix.facts[i];
-        const bool fresh = f.path_text.empty();
+        const bool fresh = f.path_hash == 0;
         bool redo = fresh || was_touched(i) || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n);
         std::size_t hash = f.content_hash;
         if (redo || verify) {
@@ -566,11 +599,12 @@ const ListCounts& list_counts(const App& app, const LocalDate& today) {
         if (f.modified_date == today) ++c.today;
         if (f.pinned) ++c.pinned;
         if (f.folder_key) {
-            // Every folder above the file (the root "" included) holds the note.
+            // The note's folder and every folder above it (the root "" included) hold the note.
             const std::string& k = *f.folder_key;
             ++ix.folder_counts[std::string()];
             for (std::size_t p = k.find('/'); p != std::string::npos; p = k.find('/', p + 1))
                 ++ix.folder_counts[k.substr(0, p)];
+            if (!k.empty()) ++ix.folder_counts[k];
         }
     }
     ix.counts = c;
@@ -717,7 +751,7 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
     // A query that contains the last one finds only notes the last one found.
     const bool narrower = same_texts && !ix.visible_query.empty() && query.find(ix.visible_query) != std::string::npos;
     const std::vector<std::size_t>& from = narrower ? ix.visible : ix.members;
-    std::vector<std::size_t> out = search_notes(ix, from, query);
+    std::vector<std::size_t> out = search_notes(ix, app.vault->notes, from, query);
     ix.visible_query = query;
     ix.visible_text_rev = ix.revision;
     if (out != ix.visible) {

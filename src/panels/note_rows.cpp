@@ -212,28 +212,35 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
     std::size_t first =
         static_cast<std::size_t>(std::lower_bound(rt.tops.begin() + 1, rt.tops.end(), view_top) - (rt.tops.begin() + 1));
     bool heights_changed = false;
+    std::vector<std::size_t> drawn;
     float y = first < visible.size() ? rt.tops[first] : rt.tops.back();
     for (std::size_t k = first; k < visible.size() && y <= view_bottom; ++k) {
         const std::size_t i = visible[k];
         NoteFacts& f = ix.facts[i];
         const Note& note = app.vault->notes[i];
         // Lay the row out once for this width.
-        if (!f.preview_rows) {
-            f.laid_out_rows.clear();
-            if (previews) {
-                if (!f.preview) f.preview = note.preview(160);
-                f.laid_out_rows = preview_rows(*f.preview, inner);
-            }
-            f.fitted_title = fit_with_ellipsis(font_for(FontFamily::Bold, kTitleSize), kTitleSize, f.title, inner, false);
-            f.preview_rows = f.laid_out_rows.size();
+        if (!f.row) {
+            f.row = std::make_unique<RowText>();
+            f.row->thumbnail_source = thumbnail_path(app, i);
+            if (previews) f.row->preview = note.preview(160);
+            f.preview_rows.reset();
+            ix.rows_with_text.push_back(i);
         }
-        const std::vector<std::string>& rows = f.laid_out_rows;
+        RowText& text = *f.row;
+        if (!f.preview_rows) {
+            text.rows.clear();
+            if (previews) {
+                if (text.preview.empty()) text.preview = note.preview(160);
+                text.rows = preview_rows(text.preview, inner);
+            }
+            text.fitted_title = fit_with_ellipsis(font_for(FontFamily::Bold, kTitleSize), kTitleSize, f.title, inner, false);
+            f.preview_rows = text.rows.size();
+        }
+        drawn.push_back(i);
+        const std::vector<std::string>& rows = text.rows;
         // The thumbnail, once it is ready; until then the row has none.
         std::optional<Texture> thumb;
-        if (thumbnails) {
-            if (!f.thumbnail_source) f.thumbnail_source = thumbnail_path(app, i);
-            if (*f.thumbnail_source) thumb = app.thumbnails.find(**f.thumbnail_source);
-        }
+        if (thumbnails && text.thumbnail_source) thumb = app.thumbnails.find(*text.thumbnail_source);
         f.thumbnail_shown = thumb.has_value();
         const float h = row_height(m, rows.size()) + (thumb ? kThumbBlock : 0.0f);
         if (h != rt.heights[i]) {
@@ -260,7 +267,7 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
             dl->AddLine(ImVec2(L + 26, B), ImVec2(L + W - 18, B), im_color(pal.list_separator), 1.0f);
         // Content.
         float cy = T + 12;
-        paint_text(dl, FontFamily::Bold, kTitleSize, ImVec2(L + 26, cy), pal.list_title, f.fitted_title);
+        paint_text(dl, FontFamily::Bold, kTitleSize, ImVec2(L + 26, cy), pal.list_title, text.fitted_title);
         cy += m.title_h + 4;
         if (!rows.empty()) {
             for (const std::string& r : rows) {
@@ -298,6 +305,17 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
         y += h;
     }
     if (heights_changed) lay_out_tops();
+    // The texts of rows long out of view go; their heights stay known.
+    constexpr std::size_t kRowsWithText = 256;
+    for (std::size_t excess = ix.rows_with_text.size() > kRowsWithText ? ix.rows_with_text.size() - kRowsWithText : 0;
+         excess > 0; --excess) {
+        const std::size_t i = ix.rows_with_text.front();
+        ix.rows_with_text.pop_front();
+        if (std::find(drawn.begin(), drawn.end(), i) != drawn.end())
+            ix.rows_with_text.push_back(i);  // in view: it stays
+        else if (i < ix.facts.size())
+            ix.facts[i].row.reset();
+    }
     ImGui::SetCursorScreenPos(ImVec2(L, origin.y + rt.tops.back()));
     ImGui::Dummy(ImVec2(W, 30));
     ImGui::PopStyleVar();

@@ -3,6 +3,7 @@
 #include "store/vault.hpp"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +195,11 @@ Result<Vault> Vault::open(const fs::path& root) {
         if (Status made = qv::create_directories(root / default_folder, root); !made) return Error{made.error()};
     vault.watch = VaultWatch::start();
     vault.scan(true);
+#if defined(__GLIBC__)
+    // What the scan needed only while it ran (the walk's lists, the readers'
+    // buffers, on several threads) goes back to the system.
+    ::malloc_trim(0);
+#endif
     return vault;
 }
 

@@ -186,15 +186,15 @@ TEST(Lists, CachedListEqualsThePlainDefinition) {
 TEST(Lists, CachedSearchEqualsThePlainDefinition) {
     ListsFixture f;
     std::mt19937 rng(11);
-    const char* words[] = {"kapitel", "garten", "Budget", "Äpfel", "straße", "zz", "notiz", "ab", "c"};
+    const char* words[] = {"kapitel", "garten", "Budget", "Äpfel", "straße", "zz", "notiz", "ab", "c", "[Kap]", "{zz}"};
     const char* tags[] = {"projekt/Buch", "privat", "gar", "ten", "Äpfel"};
     for (int i = 0; i < 80; ++i) {
         std::string fm = "---\n";
         if (rng() % 3) fm += std::string("tags: [") + tags[rng() % 5] + ", " + tags[rng() % 5] + "]\n";
         if (rng() % 6 == 0) fm += "pinned: yes\n";
         fm += "---\n";
-        std::string body = std::string("# ") + words[rng() % 9] + " " + words[rng() % 9] + "\n";
-        for (int w = 0, n = static_cast<int>(rng() % 40); w < n; ++w) body += std::string(words[rng() % 9]) + (rng() % 5 ? " " : "");
+        std::string body = std::string("# ") + words[rng() % 11] + " " + words[rng() % 11] + "\n";
+        for (int w = 0, n = static_cast<int>(rng() % 40); w < n; ++w) body += std::string(words[rng() % 11]) + (rng() % 5 ? " " : "");
         f.write((rng() % 2 ? "Notizen/" : "Rezepte/") + std::string("n") + std::to_string(i) + ".md", fm + body + "\n",
                 static_cast<int>(rng() % 3));
     }
@@ -207,7 +207,7 @@ TEST(Lists, CachedSearchEqualsThePlainDefinition) {
         ASSERT_EQ(visible_notes(app), reference_visible(app)) << '"' << q << '"' << " in " << list_title(app.selection);
     };
     const std::string typed[] = {"garten budget", "kapitelnotiz", "äpfel", "STRASSE", "straße", "zzz", "gar\nten",
-                                 "garten", " c ", "budgetä"};
+                                 "garten", " c ", "budgetä", "[kap]", "{zz", "{kap"};
     for (const ListSelection& s : {ListSelection::all_notes(), ListSelection::tag("projekt"), ListSelection::folder("Rezepte")}) {
         app.selection = s;
         for (const std::string& word : typed) {
