@@ -3,6 +3,8 @@
 
 #include "app/keys.hpp"
 #include "app_fixture.hpp"
+#include "panels/list_index.hpp"
+#include "store/timefmt.hpp"
 
 using namespace qv;
 
@@ -299,6 +301,35 @@ TEST(AppTimers, UnwritableNoteStaysDirtyIsRetriedAndNeverRenamed) {
     std::filesystem::remove(p);
     f.after(0.1f);
     EXPECT_EQ(*read_file(p), "# Anders\n");
+}
+
+// A note whose save failed when the user moved on to another note is no
+// longer the open one, and still the autosave writes it once it can.
+TEST(AppTimers, NoteLeftWithAFailedSaveIsWrittenByTheAutosaveLater) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/a.md", "# A\n");
+    const auto other = f.write_note("Notizen/b.md", "# B\n");
+    set_modified_time(p, Clock::now() - std::chrono::hours(24 * 10));
+    App& app = f.start();
+    app.open_note(p);
+    f.frame();
+    // Typed and left within one frame, after that frame's timers ran.
+    Note& n = open_note_of(app);
+    n.body = "# A\n\nneu\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    std::filesystem::remove(p);
+    std::filesystem::create_directory(p);
+    app.open_note(other);
+    f.after(0.1f);
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->first.rfind("Speichern fehlgeschlagen: ", 0), 0u);
+    EXPECT_TRUE(same_path(*app.editor.open_note_path, other));
+    std::filesystem::remove(p);
+    f.after(1.2f);  // well before the next rescan
+    EXPECT_EQ(*read_file(p), "# A\n\nneu\n");
+    // The lists know of the save: the note was written today.
+    EXPECT_EQ(list_counts(app, local_date_of(Clock::now())).today, 2u);
 }
 
 TEST(AppNotes, SwitchingSavesAndRenamesTheNoteLeft) {
