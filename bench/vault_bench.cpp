@@ -228,6 +228,6 @@ void BM_VaultRescanAfterOwnSave(benchmark::State& state) {
     state.counters["changed"] = changed ? 1 : 0;
     report(state, total, *root, v->notes.size());
 }
-BENCHMARK(BM_VaultRescanAfterOwnSave)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VaultRescanAfterOwnSave)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
