@@ -14,7 +14,9 @@ packages=(
   xvfb xauth xdotool x11-utils libgl1-mesa-dri libxml2-utils libxml2-dev file python3
   libwebp-dev epubcheck tidy
   desktop-file-utils appstream
+  git e2fsprogs
   fonts-dejavu-core fonts-dejavu-extra fonts-symbola fonts-droid-fallback fonts-liberation2
+  clang libclang-rt-14-dev
 )
 
 sudo_cmd=()

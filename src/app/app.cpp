@@ -14,6 +14,7 @@
 #include "app/fonts.hpp"
 #include "editor/font_provider.hpp"
 #include "app/keys.hpp"
+#include "app/recovery.hpp"
 #include "app/shortcuts.hpp"
 #include "app/welcome.hpp"
 #include "editor/font_provider.hpp"
@@ -24,6 +25,7 @@
 #include "panels/lists.hpp"
 #include "panels/note_list.hpp"
 #include "panels/sidebar.hpp"
+#include "store/outside_change.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -93,6 +95,9 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
     }
     a.last_rescan = now;
     a.interactive = !startup.screenshot_path.has_value();
+    // Notes that could not be written when the last run was told to end.
+    if (a.interactive)
+        if (auto recovered = take_recovery_notice()) a.set_status(*recovered);
     a.fullscreen = startup.fullscreen;
     // 9. The first note of the list.
     a.select_first_visible();
@@ -119,7 +124,7 @@ void App::set_status(std::string text) { status = std::make_pair(std::move(text)
 
 namespace {
 
-std::uint64_t path_hash(const std::filesystem::path& p) { return std::hash<std::string>{}(same_path_key(p)); }
+std::uint64_t lookup_hash(const std::filesystem::path& p) { return std::hash<std::string>{}(same_path_key(p)); }
 
 // The slot of note `index` (or of the first empty or freed slot) for `hash`.
 std::size_t probe(const App::PathLookup& pl, const std::vector<Note>& notes, std::uint64_t hash,
@@ -154,12 +159,12 @@ std::optional<std::size_t> App::note_index(const std::filesystem::path& path) co
         while (slots < notes.size() * 2) slots *= 2;
         pl.table.assign(slots, PathLookup::kEmpty);
         for (std::size_t i = 0; i < notes.size(); ++i) {
-            pl.hashes[i] = path_hash(notes[i].path);
+            pl.hashes[i] = lookup_hash(notes[i].path);
             const std::size_t at = probe(pl, notes, pl.hashes[i], notes[i].path);
             if (pl.table[at] >= PathLookup::kGone) pl.table[at] = static_cast<std::uint32_t>(i);  // the first stays
         }
     }
-    const std::uint64_t hash = path_hash(path);
+    const std::uint64_t hash = lookup_hash(path);
     const std::size_t at = probe(pl, notes, hash, path);
     if (pl.table[at] < PathLookup::kGone) return pl.table[at];
     // Not known, or a path changed behind the lookup: look at every note.
@@ -188,7 +193,7 @@ void App::path_lookup_renamed(std::size_t index, const std::filesystem::path& ol
             }
         break;
     }
-    pl.hashes[index] = path_hash(notes[index].path);
+    pl.hashes[index] = lookup_hash(notes[index].path);
     const std::size_t at = probe(pl, notes, pl.hashes[index], notes[index].path);
     if (pl.table[at] >= PathLookup::kGone || pl.table[at] > index) pl.table[at] = static_cast<std::uint32_t>(index);
 }
@@ -213,36 +218,69 @@ void App::run_timers(FrameIO& io) {
         std::sort(looked_at.begin(), looked_at.end());
         looked_at.erase(std::unique(looked_at.begin(), looked_at.end()), looked_at.end());
     }
+    const std::uint64_t epoch_before = notes_epoch;
     std::vector<std::filesystem::path> due;
-    for (std::size_t i : looked_at) {
-        Note& n = notes[i];
+    // A save that fails is retried in later frames; the open note shows why in
+    // the editor, another note tells it by toast once per new error.
+    const auto autosave = [this](std::size_t i) {
+        Note& n = vault->notes[i];
+        const std::string before = n.pending ? n.pending->save_error : std::string();
+        SaveReport report;
+        const Status saved = save_and_report(*this, i, &report);
+        const bool open = editor.open_note_path && same_path(*editor.open_note_path, n.path);
+        if (!saved && !open && !report.file_gone && saved.error() != before)
+            set_status("„" + n.title() + "“ nicht gespeichert: " + saved.error());
+        note_changed(*this, i);
+    };
+    const auto save_due = [&](std::size_t i) {
+        Note& n = vault->notes[i];
         if (n.dirty && !n.last_edit) {
-            (void)n.save();
-            note_changed(*this, i);
+            autosave(i);
         } else if (n.dirty && seconds_between(*n.last_edit, now) > 1.0f) {
             const auto stamp = n.last_edit;
-            (void)n.save();  // a failure keeps the note dirty: later frames try again
+            autosave(i);
             n.last_edit = stamp;
-            note_changed(*this, i);
-        } else if (!n.dirty && n.last_edit && seconds_between(*n.last_edit, now) > 5.0f) {
+        }
+    };
+    for (std::size_t i : looked_at) {
+        Note& n = notes[i];
+        if (n.dirty && !n.pending) keep_merge_base(n);
+        if (n.dirty) {
+            save_due(i);
+        } else if (n.last_edit && seconds_between(*n.last_edit, now) > 5.0f) {
             n.last_edit.reset();
             due.push_back(n.path);
         }
     }
+    // A file found gone: the scan tells whether it was moved, and the notes
+    // are written where they belong now.
+    if (rescan_now) {
+        settle_outside_moves(*this);
+        for (std::size_t i = 0; i < vault->notes.size(); ++i) save_due(i);
+    }
     // Renaming may reorder nothing but changes paths: look each note up again.
     for (const auto& p : due)
         if (auto i = note_index(p)) save_note(*i);
+    settle_outside_moves(*this);
 
+    // What stays pending; after a scan that moved the notes, looked up anew.
+    const bool moved = notes_epoch != epoch_before || tn.notes != vault->notes.data() || tn.size != vault->notes.size();
+    if (moved) {
+        looked_at.clear();
+        for (std::size_t i = 0; i < vault->notes.size(); ++i) looked_at.push_back(i);
+    }
     bool pending = false;
     tn.pending.clear();
     for (std::size_t i : looked_at) {
-        if (i >= notes.size() || (!notes[i].dirty && !notes[i].last_edit)) continue;
-        tn.pending.push_back(notes[i].path);
-        if (notes[i].last_edit) pending = true;
+        if (i >= vault->notes.size()) continue;
+        const Note& n = vault->notes[i];
+        if (!n.dirty && !n.last_edit) continue;
+        tn.pending.push_back(n.path);
+        if (n.last_edit) pending = true;
     }
     tn.epoch = notes_epoch;
-    tn.notes = notes.data();
-    tn.size = notes.size();
+    tn.notes = vault->notes.data();
+    tn.size = vault->notes.size();
     if (pending) io.request_repaint(0.5f);
 }
 
@@ -264,11 +302,16 @@ void App::update(FrameIO& io) {
     }
     // 2.-3. Autosave and rename timers.
     run_timers(io);
+    // Ending: with notes that cannot be written, closing the window asks first,
+    // and a signal to end puts them in the recovery folder.
+    if (io.end_requested) end_on_request(*this, io);
+    else if (io.close_requested) request_close(*this, io);
     // 4. Rescan.
     if (whole_seconds_between(last_rescan, now) >= 4) {
         last_rescan = now;
         // What the rescan changed, and only that, is looked at again.
         if (vault) notes_rescanned(*this, vault->rescan());
+        settle_outside_moves(*this);
         if (editor.open_note_path && !note_index(*editor.open_note_path)) {
             editor.open_note_path.reset();
             select_first_visible();
@@ -278,7 +321,8 @@ void App::update(FrameIO& io) {
     io.request_repaint(4.0f);
     const FullscreenKeys fs_keys = read_fullscreen_keys(io);
     const bool dialog_open =
-        settings_open || export_dialog || export_job || tag_rename_dialog || new_folder_dialog || folder_move_dialog;
+        settings_open || export_dialog || export_job || tag_rename_dialog || new_folder_dialog || folder_move_dialog ||
+        unsaved_dialog;
     if (export_job) io.request_repaint(0.1f);  // the progress bar moves on
     // 6. Strg+E: the clean view.
     if (vault && clean_view_key(io)) {
@@ -318,6 +362,7 @@ void App::update(FrameIO& io) {
     }
     // 11. Dialog windows.
     dialog_windows(*this);
+    unsaved_notes_window(*this, io);
     // 12. The label of a dragged item.
     drag_label();
     // 13. Toast.
@@ -479,9 +524,8 @@ void App::handle_dropped_files(const std::vector<std::string>& paths) {
 
 void App::save_note(std::size_t index) {
     if (!vault || index >= vault->notes.size()) return;
-    Note& n = vault->notes[index];
-    if (n.dirty) {
-        const Status saved = n.save();
+    if (vault->notes[index].dirty) {
+        const Status saved = save_and_report(*this, index);
         if (!saved) {
             set_status("Speichern fehlgeschlagen: " + saved.error());
             return;
@@ -539,19 +583,15 @@ void App::replace_note_path(const std::filesystem::path& old_path, const std::fi
 }
 
 void App::open_vault(const std::filesystem::path& folder) {
-    if (vault && editor.open_note_path)
-        if (auto i = note_index(*editor.open_note_path)) save_note(*i);
     // The old vault is dropped only once every edit is on disk: a note that
     // cannot be written keeps the old vault open, with its edits.
-    if (vault) {
-        for (Note& n : vault->notes) {
-            if (!n.dirty) continue;
-            const Status saved = n.save();
-            if (!saved) {
-                set_status("Speichern fehlgeschlagen: " + saved.error());
-                return;
-            }
+    if (vault && !save_all_notes(*this)) {
+        for (std::size_t i : notes_at_risk(*this)) {
+            const Note& n = vault->notes[i];
+            set_status("Speichern fehlgeschlagen: " + (n.pending ? n.pending->save_error : std::string()));
+            break;
         }
+        return;
     }
     auto opened = Vault::open(folder);
     if (!opened) {
@@ -579,11 +619,13 @@ void App::open_vault(const std::filesystem::path& folder) {
 }
 
 void App::on_exit() {
-    if (!vault) return;
-    if (editor.open_note_path)
-        if (auto i = note_index(*editor.open_note_path)) save_note(*i);
-    for (Note& n : vault->notes)
-        if (n.dirty) (void)n.save();
+    if (!vault || exit_settled) return;
+    // Reached without a close request (the window went away by other means):
+    // what cannot be written still goes to the recovery folder.
+    if (save_all_notes(*this)) return;
+    std::vector<const Note*> left;
+    for (std::size_t i : notes_at_risk(*this)) left.push_back(&vault->notes[i]);
+    (void)write_recovery_copies(left);
 }
 
 }  // namespace qv

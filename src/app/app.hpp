@@ -17,6 +17,7 @@
 #include "app/textures.hpp"
 #include "app/theme.hpp"
 #include "app/thumbnails.hpp"
+#include "app/unsaved_notes.hpp"
 #include "editor/code_block_view.hpp"
 #include "editor/model/blocks.hpp"
 #include "export/export_job.hpp"
@@ -52,6 +53,12 @@ struct App final : FrameHandler {
     std::optional<TagRenameDialog> tag_rename_dialog;
     std::optional<NewFolderDialog> new_folder_dialog;
     std::optional<FolderMoveDialog> folder_move_dialog;
+    // Closing while notes cannot be written: the window that lists them.
+    std::optional<UnsavedNotesDialog> unsaved_dialog;
+    // Every note is written, saved elsewhere or given up: the exit hook writes nothing more.
+    bool exit_settled = false;
+    // A save found a note's file gone: rescan before the next save.
+    bool rescan_now = false;
     std::optional<ScreenshotState> screenshot;
     MonoTime last_rescan{};
     ThemePalette palette;

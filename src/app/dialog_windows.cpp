@@ -20,10 +20,7 @@
 
 namespace qv {
 
-namespace {
-
-// Fixed at the centre of the screen, sized to its body.
-bool begin_dialog_window(const char* title, bool* close_button, float min_width = 0.0f) {
+bool begin_dialog_window(const char* title, bool* close_button, float min_width) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
@@ -33,6 +30,8 @@ bool begin_dialog_window(const char* title, bool* close_button, float min_width 
                                        ImGuiWindowFlags_NoSavedSettings;
     return ImGui::Begin(title, close_button, flags);
 }
+
+namespace {
 
 std::string path_text(const std::filesystem::path& p) { return to_valid_utf8(p.string()); }
 
@@ -158,7 +157,8 @@ void finish_folder_move(App& app, const std::string& old_text, const std::string
     if (!app.vault) return;
     Vault& vault = *app.vault;
     if (app.editor.open_note_path)
-        if (auto i = app.note_index(*app.editor.open_note_path)) (void)vault.notes[*i].save();
+        if (auto i = app.note_index(*app.editor.open_note_path))
+            if (vault.notes[*i].dirty) (void)save_and_report(app, *i);
     const std::filesystem::path old_folder = vault.root / sanitize_relative_path(old_text);
     const std::filesystem::path new_folder = vault.root / sanitize_relative_path(new_text);
     const Result<NoteChanges> moved = vault.move_folder(old_text, new_text);

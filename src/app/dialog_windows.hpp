@@ -13,6 +13,11 @@ namespace qv {
 struct App;
 struct Vault;
 
+// Begins a dialog window fixed at the centre of the screen and sized to its
+// body, with a close button in its title bar when `close_button` is given.
+// End it with ImGui::End whatever this returns.
+bool begin_dialog_window(const char* title, bool* close_button, float min_width = 0.0f);
+
 // Shows every open dialog window, in order: tag rename, new folder, folder
 // rename/move, vault settings, export. A dialog's state is taken out of the
 // App, shown, and put back while its window stays open.

@@ -46,11 +46,12 @@ bool is_open(const App& app, const std::filesystem::path& p) {
     return app.editor.open_note_path && same_path(*app.editor.open_note_path, p);
 }
 
-void set_flag(Note& note, std::string_view key) {
+void set_flag(App& app, std::size_t index, std::string_view key) {
+    Note& note = app.vault->notes[index];
     frontmatter_set_bool(note.frontmatter, key, true);
     // Should the write fail, the autosave tries again.
     note.dirty = true;
-    (void)note.save();
+    (void)save_and_report(app, index);
 }
 
 void drop_note(App& app, const ListSelection& target, const std::filesystem::path& path, const ListSelection& s) {
@@ -58,7 +59,7 @@ void drop_note(App& app, const ListSelection& target, const std::filesystem::pat
     const auto found = app.note_index(path);
     if (!found) return;
     const std::size_t i = *found;
-    if (vault.notes[i].dirty) (void)vault.notes[i].save();
+    if (vault.notes[i].dirty) (void)save_and_report(app, i);
     const std::filesystem::path p = vault.notes[i].path;
     const std::string* selected_tag = s.kind == K::Tag ? &s.text : nullptr;
 
@@ -89,10 +90,10 @@ void drop_note(App& app, const ListSelection& target, const std::filesystem::pat
         case K::Today:
             break;
         case K::Pinned:
-            set_flag(vault.notes[i], "pinned");
+            set_flag(app, i, "pinned");
             break;
         case K::Archive:
-            set_flag(vault.notes[i], "archived");
+            set_flag(app, i, "archived");
             out.toast = "Archiviert";
             break;
         case K::Trash: {

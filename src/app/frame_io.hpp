@@ -37,6 +37,10 @@ struct FrameIO {
     bool paste_event = false;                // a paste arrived this frame
     std::vector<std::string> dropped_files;  // paths dropped onto the window this frame
     bool popup_open = false;                 // filled in by the app from the toolkit
+    // The user asked to close the window; it closes only when the app sets `close`.
+    bool close_requested = false;
+    // The system asked the program to end (SIGTERM, SIGHUP, SIGINT).
+    bool end_requested = false;
 
     // Out
     std::optional<float> repaint_within;  // seconds; the smallest request wins

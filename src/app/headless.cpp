@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <utility>
+
 #include "app/fonts.hpp"
 #include "app/keys.hpp"
 
@@ -37,6 +39,8 @@ const FrameIO& Headless::frame(FrameHandler& app) {
     f.now = now_;
     input_.feed_frame(io, f);
     f.dropped_files.swap(drops);
+    f.close_requested = std::exchange(close_request, false);
+    f.end_requested = std::exchange(end_request, false);
     ImGui::NewFrame();
     app.update(f);
     ImGui::Render();

@@ -38,6 +38,10 @@ public:
 
     // Files dropped onto the window, handed over with the next frame.
     std::vector<std::string> drops;
+    // A close request of the window and an end request of the system, handed
+    // over with the next frame.
+    bool close_request = false;
+    bool end_request = false;
 
 private:
     ImGuiContext* ctx_ = nullptr;

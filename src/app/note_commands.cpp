@@ -81,7 +81,7 @@ void toggle_flag(App& app, const std::filesystem::path& path, std::string_view k
     }
     // A failed save keeps the note unsaved, so the autosave writes the flag later.
     n.dirty = true;
-    (void)n.save();
+    (void)save_and_report(app, *i);
     if (key == "archived") app.set_status(was ? "Aus dem Archiv geholt" : "Archiviert");
 }
 

@@ -21,8 +21,11 @@ void sized_label(std::string_view text, FontFamily family, float size, Rgba colo
     if (font) ImGui::GetWindowDrawList()->AddText(font, size, pos, to_im_color(color), b, e);
 }
 
-void trash_banner(float column_width, const std::filesystem::path& note, std::vector<Action>& actions,
-                  const EditorColumnColors& colors) {
+namespace {
+
+// A rounded box across the column with `fill` behind what `body` draws.
+template <class Body>
+void banner(float column_width, Rgba fill, Body&& body) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float pad = 10.0f;
@@ -33,21 +36,41 @@ void trash_banner(float column_width, const std::filesystem::path& note, std::ve
     ImGui::Dummy(ImVec2(inner_w + 2.0f * pad, pad));
     ImGui::SetCursorScreenPos(ImVec2(top.x + pad, ImGui::GetCursorScreenPos().y));
     ImGui::BeginGroup();
-    ImGui::AlignTextToFramePadding();
-    ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(colors.text));
-    ImGui::TextUnformatted("Diese Notiz liegt im Papierkorb.");
-    ImGui::PopStyleColor();
-    ImGui::SameLine();
-    if (ImGui::Button("Wiederherstellen")) actions.push_back(action::RestoreNote{note});
-    ImGui::SameLine();
-    if (ImGui::Button("Endgültig löschen")) actions.push_back(action::DeleteNotePermanently{note});
+    body(inner_w);
     ImGui::EndGroup();
     ImGui::Dummy(ImVec2(inner_w, pad - ImGui::GetStyle().ItemSpacing.y));
     ImGui::EndGroup();
     const ImVec2 bottom = ImGui::GetItemRectMax();
     dl->ChannelsSetCurrent(0);
-    dl->AddRectFilled(top, ImVec2(top.x + inner_w + 2.0f * pad, bottom.y), to_im_color(colors.accent_soft), 8.0f);
+    dl->AddRectFilled(top, ImVec2(top.x + inner_w + 2.0f * pad, bottom.y), to_im_color(fill), 8.0f);
     dl->ChannelsMerge();
+}
+
+}  // namespace
+
+void trash_banner(float column_width, const std::filesystem::path& note, std::vector<Action>& actions,
+                  const EditorColumnColors& colors) {
+    banner(column_width, colors.accent_soft, [&](float) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(colors.text));
+        ImGui::TextUnformatted("Diese Notiz liegt im Papierkorb.");
+        ImGui::PopStyleColor();
+        ImGui::SameLine();
+        if (ImGui::Button("Wiederherstellen")) actions.push_back(action::RestoreNote{note});
+        ImGui::SameLine();
+        if (ImGui::Button("Endgültig löschen")) actions.push_back(action::DeleteNotePermanently{note});
+    });
+}
+
+void unsaved_notice(float column_width, std::string_view text, const EditorColumnColors& colors) {
+    banner(column_width, colors.highlight_bg, [&](float inner_w) {
+        ImGui::AlignTextToFramePadding();
+        ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(colors.text));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner_w);
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+    });
 }
 
 void empty_editor(float panel_height, std::vector<Action>& actions, const EditorColumnColors& colors) {

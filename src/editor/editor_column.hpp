@@ -21,6 +21,7 @@ struct EditorColumnColors {
     Rgba muted_text{120, 120, 120, 255};
     Rgba border{220, 220, 220, 255};
     Rgba accent_soft{230, 238, 250, 255};
+    Rgba highlight_bg{255, 243, 176, 255};
 };
 
 // A label in a font family at a size (points), as one item.
@@ -29,6 +30,9 @@ void sized_label(std::string_view text, FontFamily family, float size, Rgba colo
 // "Diese Notiz liegt im Papierkorb." with "Wiederherstellen" and "Endgültig löschen".
 void trash_banner(float column_width, const std::filesystem::path& note, std::vector<Action>& actions,
                   const EditorColumnColors& colors);
+
+// A lasting notice across the column (a save that failed), the text wrapped.
+void unsaved_notice(float column_width, std::string_view text, const EditorColumnColors& colors);
 
 // "Keine Notiz ausgewählt" and the button "✏  Neue Notiz".
 void empty_editor(float panel_height, std::vector<Action>& actions, const EditorColumnColors& colors);

@@ -28,6 +28,7 @@ EditorColumnColors column_colors(const ThemePalette& p) {
     c.muted_text = p.muted_text;
     c.border = p.border;
     c.accent_soft = p.accent_soft;
+    c.highlight_bg = p.highlight_bg;
     return c;
 }
 
@@ -114,7 +115,15 @@ void App::editor_column(float column_width, bool in_trash) {
         ImGui::Dummy(ImVec2(0.0f, 10.0f));
     }
     if (editor.open_note_path)
-        if (const auto index = note_index(*editor.open_note_path)) properties_panel(*this, *index, column_width);
+        if (const auto index = note_index(*editor.open_note_path)) {
+            // Stays until a save of the note succeeds.
+            const Note& note = vault->notes[*index];
+            if (note.pending && !note.pending->save_error.empty()) {
+                unsaved_notice(column_width, "Nicht gespeichert: " + note.pending->save_error, column_colors(palette));
+                ImGui::Dummy(ImVec2(0.0f, 10.0f));
+            }
+            properties_panel(*this, *index, column_width);
+        }
     block_editor_ui(column_width);
     ImGui::Dummy(ImVec2(column_width, toolbar_visible ? 140.0f : 80.0f));
 }

@@ -1,6 +1,7 @@
 #include "store/fs.hpp"
 
 #include "store/fd.hpp"
+#include "store/file_stamp.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,13 +35,14 @@ Error os_error(const std::error_code& ec) {
 namespace {
 
 // Only regular files are read, and a FIFO does not block the open.
-Result<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes) {
+Result<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes, FileStamp* stamp = nullptr) {
     Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (f.fd < 0) return os_error(errno);
     struct stat st;
     if (::fstat(f.fd, &st) != 0) return os_error(errno);
     if (!S_ISREG(st.st_mode)) return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return os_error(EFBIG);
+    if (stamp && !stamp_of_fd(f.fd, path, *stamp)) return os_error(errno);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     if (const int err = read_all(f.fd, out, max_bytes)) return os_error(err);
@@ -49,7 +51,7 @@ Result<std::string> read_regular_file(const fs::path& path, std::size_t max_byte
 
 }  // namespace
 
-Result<std::string> read_file(const fs::path& path) { return read_regular_file(path, SIZE_MAX); }
+Result<std::string> read_file(const fs::path& path, FileStamp* stamp) { return read_regular_file(path, SIZE_MAX, stamp); }
 
 Result<std::string> read_small_regular_file(const fs::path& path, std::size_t max_bytes) {
     return read_regular_file(path, max_bytes);
@@ -71,13 +73,13 @@ Result<FileTimes> file_times(const fs::path& path) {
     return t;
 }
 
-Result<FileContent> read_file_with_times(const fs::path& path) {
+Result<FileContent> read_file_with_times(const fs::path& path, FileStamp* stamp) {
     Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (f.fd < 0) return os_error(errno);
     struct statx sx;
-    if (::statx(f.fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0)
-        return os_error(errno);
+    if (::statx(f.fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return os_error(errno);
     if (!S_ISREG(sx.stx_mode)) return os_error(S_ISDIR(sx.stx_mode) ? EISDIR : EINVAL);
+    if (stamp) *stamp = stamp_of(sx, path);
     FileContent out;
     out.times.modified = from_timespec(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     out.times.created =

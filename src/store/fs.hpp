@@ -18,7 +18,9 @@ std::string os_error_text(int err);
 Error os_error(int err);
 Error os_error(const std::error_code& ec);
 
-Result<std::string> read_file(const fs::path& path);
+struct FileStamp;
+// With `stamp`, also what identifies the file as it was read (store/file_stamp.hpp).
+Result<std::string> read_file(const fs::path& path, FileStamp* stamp = nullptr);
 
 // Writes `data` so that a kill or a power cut at any moment leaves the old or
 // the new complete content, and any failure the old content. An existing file
@@ -78,7 +80,8 @@ struct FileContent {
     std::string text;
     FileTimes times;
 };
-Result<FileContent> read_file_with_times(const fs::path& path);
+// With `stamp`, also what identifies the file as it was read (store/file_stamp.hpp).
+Result<FileContent> read_file_with_times(const fs::path& path, FileStamp* stamp = nullptr);
 Status set_modified_time(const fs::path& path, TimePoint t);
 
 // True when anything exists at `path`, a dangling symbolic link included.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/note.hpp"
+#include "store/outside_change.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -76,10 +77,14 @@ Note Note::parse(const fs::path& path, std::string_view text, TimePoint modified
 }
 
 Result<Note> Note::load(const fs::path& path, bool in_trash) {
-    Result<FileContent> file = read_file_with_times(path);
+    FileStamp stamp;
+    Result<FileContent> file = read_file_with_times(path, &stamp);
     if (!file) return Error{file.error()};
     if (!is_valid_utf8(file->text)) return os_error(EILSEQ);
-    return parse(path, file->text, file->times.modified, file->times.created, in_trash);
+    vouch_for_content(stamp, file->text, Clock::now());
+    Note note = parse(path, file->text, file->times.modified, file->times.created, in_trash);
+    note.stamp = stamp;
+    return note;
 }
 
 std::string Note::to_text() const {
@@ -104,18 +109,28 @@ std::string Note::to_text() const {
     return out;
 }
 
-Status Note::save(const fs::path& within) {
-    const fs::path parent = path.parent_path();
-    if (!parent.empty()) {
-        Status made = qv::create_directories(parent, within);
-        if (!made) return made;
+Status Note::save(const fs::path& within, SaveReport* report) {
+    SaveReport own;
+    SaveReport& met = report ? *report : own;
+    std::string text = to_text();
+    Status written = prepare_note_write(*this, text, met, within);
+    if (written) written = write_file_safe(path, text, within);
+    if (!written) {
+        // A file gone is no error to show: the scan that follows tells where it went.
+        if (!met.file_gone) note_save_failed(*this, written.error());
+        return written;
     }
-    Status written = write_file_safe(path, to_text(), within);
-    if (!written) return written;
+    if (Result<FileStamp> now_there = file_stamp(path)) {
+        stamp = *now_there;
+        vouch_for_content(stamp, text, Clock::now());
+    } else {
+        stamp = FileStamp{};
+    }
     Result<FileTimes> times = file_times(path);
     modified = times ? times->modified : Clock::now();
     dirty = false;
     last_edit.reset();
+    pending.reset();
     return ok_status();
 }
 

@@ -4,12 +4,14 @@
 // accessors and tags; and the read-only views (title, preview, counts).
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "store/file_stamp.hpp"
 #include "store/fs.hpp"
 #include "store/result.hpp"
 
@@ -59,6 +61,54 @@ struct FrontmatterEntry {
 
 using MonoTimePoint = std::chrono::steady_clock::time_point;
 
+// What a note with unsaved edits keeps beside them; dropped by the next
+// successful save.
+struct PendingEdits {
+    // The file's text when the edits began (the text last read or written),
+    // against which an outside change is merged; none when it could not be had.
+    std::optional<std::string> base;
+    std::string save_error;  // why the last save failed; empty before any failure
+};
+
+// One optional value on the heap, copied with its owner: a pointer's room
+// in a record that mostly holds none.
+template <class T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    explicit operator bool() const { return p_ != nullptr; }
+    T* operator->() { return p_.get(); }
+    const T* operator->() const { return p_.get(); }
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+    T& emplace() {
+        p_ = std::make_unique<T>();
+        return *p_;
+    }
+    // The value, made empty when there is none.
+    T& get_or_emplace() { return p_ ? *p_ : emplace(); }
+    void reset() { p_.reset(); }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+// What a save met besides writing the note.
+struct SaveReport {
+    bool merged = false;                   // an outside change was merged into the note
+    std::optional<fs::path> conflict_copy;  // the outside version was kept in this file
+    // The note's file or its folder went away since it was last read or
+    // written; a rescan tells whether another program moved it.
+    bool file_gone = false;
+};
+
 struct Note {
     fs::path path;                               // identifies the note (compare with same_path)
     std::vector<FrontmatterEntry> frontmatter;   // file order, duplicates kept
@@ -68,6 +118,8 @@ struct Note {
     TimePoint created{};                         // file's birth time, or what the creator passed
     bool dirty = false;                          // changes not yet written
     bool in_trash = false;                       // the file lies in the vault's ".trash"
+    FileStamp stamp;                             // the file as last read or written
+    Boxed<PendingEdits> pending;                 // while dirty
 
     // --- file format ---
     // Builds a note from file text; never fails. last_edit none, dirty false.
@@ -75,11 +127,15 @@ struct Note {
                       bool in_trash);
     // Reads the file (UTF-8) and its times; the OS error when either fails.
     static Result<Note> load(const fs::path& path, bool in_trash);
-    // Creates the parent folders, writes to_text() safely, takes the new
-    // modification time, clears dirty and last_edit. On failure the file and
-    // the note stay as they were. With `within` (the vault's root), no
+    // Writes to_text() safely over the file, after checking that the file is
+    // still the one last read or written (see store/outside_change.hpp); takes
+    // the new stamp and modification time, clears dirty, last_edit and
+    // pending. Missing folders are created for a note new to its place; the
+    // folder of a file the note was read from or written to is not made again.
+    // On failure the file stays as it was, the note keeps its edits and
+    // records the error in `pending`. With `within` (the vault's root), no
     // symbolic link below it is followed on the way to the file.
-    Status save(const fs::path& within = {});
+    Status save(const fs::path& within = {}, SaveReport* report = nullptr);
     // The file text: the frontmatter block (when needed) and the body.
     std::string to_text() const;
 

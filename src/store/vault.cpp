@@ -416,11 +416,13 @@ RescanChange Vault::scan(bool at_open) {
     for (std::size_t j = 0; j < load_entry.size(); ++j) loaded_for[load_entry[j]] = &loaded[j];
 
     notes.reserve(files.size() + 8);
+    std::vector<std::size_t> read_now;  // the notes read from their files by this scan
     for (std::size_t k = 0; k < files.size(); ++k) {
         const std::size_t at = notes.size();
         if (entries[k].kept != kGone) {
             notes.push_back(std::move(old[entries[k].kept]));
         } else if (*loaded_for[k]) {
+            read_now.push_back(at);
             notes.push_back(std::move(**loaded_for[k]));
             if (entries[k].origin == at) change.reloaded.push_back(at);
         } else {
@@ -429,12 +431,16 @@ RescanChange Vault::scan(bool at_open) {
         }
         if (entries[k].origin != at) change.relisted = true;
     }
+    std::vector<Note*> left;
+    for (std::size_t s = 0; s < live; ++s) left.push_back(&old[slots[s]]);
+    follow_moved_files(left, read_now);
     for (std::size_t s = 0; s < live; ++s) {
-        if (old[slots[s]].dirty) {
+        Note* n = left[s];
+        if (n && n->dirty) {
             if (slots[s] != notes.size()) change.relisted = true;
-            notes.push_back(std::move(old[slots[s]]));
+            notes.push_back(std::move(*n));
         } else {
-            change.relisted = true;  // its file has gone
+            change.relisted = true;  // its file has gone, or it followed its file elsewhere
         }
     }
     if (notes.size() != old.size()) change.relisted = true;

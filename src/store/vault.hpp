@@ -83,6 +83,9 @@ struct Vault {
     std::vector<std::string> folders;  // "/"-separated, relative to root
     VaultWatch watch;                  // started by open; without it every rescan walks
     std::size_t full_scans = 0;        // walks done by rescan and rescan_full
+    // Notes whose files other programs moved or renamed, as scans found them:
+    // the old and the new path. The app takes them to re-point what it shows.
+    std::vector<std::pair<fs::path, fs::path>> moved_by_others;
 
     // --- open and scan ---
     // Finishes the writes that a kill or power cut interrupted (settings,
@@ -107,8 +110,18 @@ struct Vault {
     // gone leaves, and the notes at those files take their places in walk
     // order, as a walk would put them. None, with nothing changed, when only
     // a walk can tell (two notes at one file, an unsaved note whose file has
-    // gone, something there that is no plain file).
+    // gone, a file gone while another came, which may be a move that
+    // follow_moved_files follows, something there that is no plain file).
     std::optional<RescanChange> settle_changed_files(const std::vector<fs::path>& files);
+    // After a walk: the notes `left` from memory whose paths it did not
+    // find, and the notes at `read_now` (indices into `notes`) that it read
+    // from their files. A note whose file another program moved is found by
+    // the file's identity (device, inode, creation time) among those read:
+    // the move is recorded, and a note with unsaved edits takes the place of
+    // the copy read, at the new path (its pointer in `left` is cleared). A
+    // note with unsaved edits whose file has gone forgets its file, so that
+    // the next save writes it anew.
+    void follow_moved_files(std::vector<Note*>& left, const std::vector<std::size_t>& read_now);
     std::string display_path(const fs::path& path) const;
 
     // --- notes ---

@@ -112,14 +112,14 @@ std::optional<RescanChange> Vault::settle_changed_files(const std::vector<fs::pa
     };
     std::vector<bool> leaving(notes.size(), false);
     std::vector<Placed> placed;
-    bool removed = false;
+    bool removed = false, gone = false, came = false;
     for (const Changed& c : changed) {
         if (c.notes_there > 1) return std::nullopt;
         if (!c.modified) {
             if (c.notes_there == 0) continue;
             if (notes[c.note].dirty) return std::nullopt;
             leaving[c.note] = true;
-            removed = true;
+            removed = gone = true;
             continue;
         }
         constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -136,11 +136,15 @@ std::optional<RescanChange> Vault::settle_changed_files(const std::vector<fs::pa
         const std::size_t replaced = c.notes_there == 1 ? c.note : kNone;
         if (replaced != kNone) leaving[replaced] = true;
         if (auto loaded = Note::load(*c.path, in_trash)) {
+            came = came || replaced == kNone;
             placed.push_back({std::move(*key), replaced, std::move(*loaded)});
         } else if (replaced != kNone) {
             removed = true;  // a file that cannot be read leaves the list, as at a walk
         }
     }
+    // A file gone while another came may be a move by another program,
+    // which the walk follows (follow_moved_files).
+    if (gone && came) return std::nullopt;
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
     for (std::size_t j = 1; j < placed.size(); ++j)
         if (placed[j - 1].key == placed[j].key) return std::nullopt;

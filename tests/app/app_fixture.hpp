@@ -13,15 +13,21 @@ namespace qv {
 struct AppFixture {
     TempDir dir;
     ScopedEnv config_home{"XDG_CONFIG_HOME", nullptr};
+    ScopedEnv data_home{"XDG_DATA_HOME", nullptr};
     ScopedEnv show_props{"QUORVEL_SHOW_PROPERTIES", nullptr};
     ScopedEnv clean_view{"QUORVEL_CLEAN_VIEW", nullptr};
     ScopedEnv open_note{"QUORVEL_OPEN_NOTE", nullptr};
     Headless ui;
     std::unique_ptr<App> app;
 
-    AppFixture() { setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1); }
+    AppFixture() {
+        setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    }
 
-    std::filesystem::path vault_root() const { return dir.path() / "vault"; }
+    // Where the vault lies; a test may put it elsewhere before `start`.
+    std::filesystem::path vault_folder = dir.path() / "vault";
+    const std::filesystem::path& vault_root() const { return vault_folder; }
 
     // Writes a note file (folder relative to the vault root).
     std::filesystem::path write_note(const std::string& relative, const std::string& text) {

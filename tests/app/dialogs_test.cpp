@@ -10,6 +10,7 @@
 #include "app/fake_platform.hpp"
 #include "app/keys.hpp"
 #include "app_fixture.hpp"
+#include "dialog_probe.hpp"
 #include "editor/text_field.hpp"
 #include "panels/tag_folder_dialogs.hpp"
 #include "panels/vault_settings_dialog.hpp"
@@ -43,27 +44,6 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
         out[rel] = e.is_regular_file() ? file_text(e.path()) : std::string("<dir>");
     }
     return out;
-}
-
-ImGuiWindow* shown_window(const char* title) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    return w && w->Active ? w : nullptr;
-}
-
-// The centre of the index-th button of a window's last row (buttons laid out
-// left to right with the given labels).
-ImVec2 bottom_button(const char* title, const std::vector<const char*>& labels, std::size_t index) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    if (!w) return ImVec2(-1, -1);
-    const ImGuiStyle& st = ImGui::GetStyle();
-    float x = w->Pos.x + st.WindowPadding.x;
-    float width = 0;
-    for (std::size_t i = 0; i <= index; ++i) {
-        if (i > 0) x += width + st.ItemSpacing.x;
-        width = ImGui::CalcTextSize(labels[i]).x + st.FramePadding.x * 2;
-    }
-    const float y = w->Pos.y + w->Size.y - st.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f;
-    return ImVec2(x + width * 0.5f, y);
 }
 
 void select_all_and_type(AppFixture& f, const std::u32string& text) {

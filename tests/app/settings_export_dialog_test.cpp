@@ -13,6 +13,7 @@
 #include "app/fake_platform.hpp"
 #include "app/keys.hpp"
 #include "app_fixture.hpp"
+#include "dialog_probe.hpp"
 #include "editor/text_field.hpp"
 #include "export/collect.hpp"
 #include "panels/export_dialog.hpp"
@@ -38,33 +39,6 @@ bool button_at(AppFixture& f, const char* title, const char* label, ImVec2 at) {
     f.ui.move_mouse(at.x, at.y);
     f.ui.frames_until_idle(*f.app);
     return ImGui::GetCurrentContext()->HoveredId == ImHashStr(label, 0, w->ID);
-}
-
-ImGuiWindow* shown_window(const char* title) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    return w && w->Active ? w : nullptr;
-}
-
-ImVec2 bottom_button(const char* title, const std::vector<const char*>& labels, std::size_t index) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    if (!w) return ImVec2(-1, -1);
-    const ImGuiStyle& st = ImGui::GetStyle();
-    float x = w->Pos.x + st.WindowPadding.x;
-    float width = 0;
-    for (std::size_t i = 0; i <= index; ++i) {
-        if (i > 0) x += width + st.ItemSpacing.x;
-        width = ImGui::CalcTextSize(labels[i]).x + st.FramePadding.x * 2;
-    }
-    return ImVec2(x + width * 0.5f, w->Pos.y + w->Size.y - st.WindowPadding.y - ImGui::GetFrameHeight() * 0.5f);
-}
-
-ImVec2 close_button(const char* title) {
-    ImGuiWindow* w = ImGui::FindWindowByName(title);
-    if (!w) return ImVec2(-1, -1);
-    const ImGuiStyle& st = ImGui::GetStyle();
-    const float fs = ImGui::GetFontSize();
-    return ImVec2(w->Pos.x + w->Size.x - st.FramePadding.x - fs + (fs + 2 * st.FramePadding.x) * 0.5f,
-                  w->Pos.y + (fs + 2 * st.FramePadding.y) * 0.5f);
 }
 
 VaultSettings stored_settings(const fs::path& root) {

@@ -41,6 +41,19 @@ wait_for_window() {
   return 1
 }
 
+# open_note_window APP VAULT TITLE: starts the program on the vault with the
+# note of that title open; sets app_pid and id once the vault is shown and the
+# window has the keyboard focus.
+open_note_window() {
+  QUORVEL_OPEN_NOTE=$3 "$1" "$2" >"$e2e_tmp/out.log" 2>&1 &
+  app_pid=$!
+  id=$(wait_for_window '^Quorvel:Zovezu') || fail "no window"
+  # The title carries the vault name once the first frames have run.
+  for _ in $(seq 1 100); do xdotool getwindowname "$id" | grep -q ' — ' && break; sleep 0.1; done
+  sleep 1
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+}
+
 # close_window ID: the close request a window manager sends.
 close_window() { "$QV_XCLOSE" "$1"; }
 

@@ -11,12 +11,7 @@ mkdir -p "$vault/Notizen" "$vault/.quorvel"
 printf '{\n  "frontmatter_mode": "hidden"\n}' > "$vault/.quorvel/settings.json"
 printf '# Alt\n\nText.\n' > "$vault/Notizen/Alt.md"
 printf '# Zweite\n' > "$vault/Notizen/Zweite.md"
-QUORVEL_OPEN_NOTE=Alt "$app" "$vault" >"$e2e_tmp/out.log" 2>&1 &
-app_pid=$!
-id=$(wait_for_window '^Quorvel:Zovezu') || fail "no window"
-for _ in $(seq 1 100); do xdotool getwindowname "$id" | grep -q ' — ' && break; sleep 0.1; done
-sleep 1
-xdotool windowfocus --sync "$id" 2>/dev/null || true
+open_note_window "$app" "$vault" Alt
 # The heading row of the editor column: type at its end.
 xdotool mousemove --window "$id" 1000 81 click 1
 sleep 0.8

@@ -107,18 +107,18 @@ TEST(CodeBlockApp, CleanViewRendersADiagramOnceAndEditModeShowsItsSource) {
 
 TEST(CodeBlockApp, ABrokenDiagramKeepsItsErrorAndItsEditableCode) {
     MermaidFixture f;
-    App& app = f.start_clean("```mermaid\ngantt\n  title Leer\n```\n");
+    App& app = f.start_clean("```mermaid\ngantt\n  a : after b, 3d\n```\n");
     f.frames(2);
     EXPECT_TRUE(f.log.created.empty());
     ASSERT_EQ(app.mermaid_textures.size(), 1u);
     const auto* error = std::get_if<std::string>(&app.mermaid_textures.begin()->second);
     ASSERT_NE(error, nullptr);
-    EXPECT_NE(error->find("mindestens eine Aufgabe"), std::string::npos) << *error;
+    EXPECT_NE(error->find("unbekannte Aufgabe „b“"), std::string::npos) << *error;
 
     // The code is shown below the error; once it renders, the picture replaces both.
     const std::size_t i = code_index(app);
-    type_into(f, code_text_field_id(app.editor.editor_generation, i), 18, U"  a : 2024-01-01, 3d", true);
-    EXPECT_EQ(code_at(app, i).body, "gantt\n  title Leer\n  a : 2024-01-01, 3d");
+    type_into(f, code_text_field_id(app.editor.editor_generation, i), 23, U"  b : b, 2024-01-01, 1d", true);
+    EXPECT_EQ(code_at(app, i).body, "gantt\n  a : after b, 3d\n  b : b, 2024-01-01, 1d");
     f.frames(2);
     EXPECT_EQ(f.log.created.size(), 1u);
 }

@@ -165,30 +165,51 @@ TEST(ErParser, EntitiesAttributesAndRelations) {
 // --- gantt ---
 
 std::int64_t date(const char* s) { return *parse_gantt_date(s, "YYYY-MM-DD"); }
+constexpr std::int64_t kHourMs = 3600 * 1000, kDayMs = 24 * kHourMs;
 
 TEST(GanttTimes, DatesDurationsAndAxisFormats) {
-    EXPECT_EQ(parse_gantt_date("1970-01-02", "YYYY-MM-DD"), 86400);
-    EXPECT_EQ(parse_gantt_date("2024-02-29", "YYYY-MM-DD"), date("2024-03-01") - 86400);
-    EXPECT_EQ(parse_gantt_date("29.02.2024 13:05", "DD.MM.YYYY HH:mm"), date("2024-02-29") + 13 * 3600 + 5 * 60);
+    EXPECT_EQ(parse_gantt_date("1970-01-02", "YYYY-MM-DD"), kDayMs);
+    EXPECT_EQ(parse_gantt_date("2024-02-29", "YYYY-MM-DD"), date("2024-03-01") - kDayMs);
+    EXPECT_EQ(parse_gantt_date("29.02.2024 13:05", "DD.MM.YYYY HH:mm"), date("2024-02-29") + 13 * kHourMs + 5 * 60000);
     EXPECT_EQ(parse_gantt_date("3.1.24", "D.M.YY"), date("2024-01-03"));
-    EXPECT_EQ(parse_gantt_date("1700000000", "X"), 1700000000);
-    for (const char* bad : {"2023-02-29", "2024-13-01", "2024-1-01", "24-01-01", "2024-01-01x", ""})
+    EXPECT_EQ(parse_gantt_date("1700000000", "X"), 1700000000LL * 1000);
+    EXPECT_EQ(parse_gantt_date("1410715640.579", "X"), 1410715640579LL);
+    EXPECT_EQ(parse_gantt_date("1410715640579", "x"), 1410715640579LL);
+    EXPECT_EQ(parse_gantt_date("March 5th 2024 3:07 pm", "MMMM Do YYYY h:mm a"), date("2024-03-05") + 15 * kHourMs + 7 * 60000);
+    EXPECT_EQ(parse_gantt_date("2024 Q3", "YYYY [Q]Q"), date("2024-07-01"));
+    EXPECT_EQ(parse_gantt_date("2024-060", "YYYY-DDDD"), date("2024-02-29"));
+    EXPECT_EQ(parse_gantt_date("12:00:01.5", "HH:mm:ss.S"), 12 * kHourMs + 1500);
+    for (const char* bad : {"2024-13-01", "2024-02-30", "24-01-01", "2024-01-01x", "", "10000-01-01"})
         EXPECT_FALSE(parse_gantt_date(bad, "YYYY-MM-DD")) << bad;
-
-    EXPECT_EQ(parse_gantt_duration("3d"), 3 * 86400);
-    EXPECT_EQ(parse_gantt_duration("2w"), 14 * 86400);
-    EXPECT_EQ(parse_gantt_duration("12h"), 12 * 3600);
-    EXPECT_EQ(parse_gantt_duration("1.5d"), 129600);
-    EXPECT_EQ(parse_gantt_duration("30m"), 1800);
+    EXPECT_EQ(parse_gantt_duration("3d"), 3 * kDayMs);
+    EXPECT_EQ(parse_gantt_duration("2w"), 14 * kDayMs);
+    EXPECT_EQ(parse_gantt_duration("12h"), 12 * kHourMs);
+    EXPECT_EQ(parse_gantt_duration("1.5d"), 36 * kHourMs);
+    EXPECT_EQ(parse_gantt_duration("30m"), 1800000);
+    EXPECT_EQ(parse_gantt_duration("500ms"), 500);
     EXPECT_EQ(parse_gantt_duration("0d"), 0);
-    for (const char* bad : {"d", "3", "3x", "-3d", "after a"}) EXPECT_FALSE(parse_gantt_duration(bad)) << bad;
+    // months and years are calendar lengths from the start
+    EXPECT_EQ(parse_gantt_duration("1M", date("2024-01-31")), date("2024-02-29") - date("2024-01-31"));
+    EXPECT_EQ(parse_gantt_duration("1y", date("2023-03-01")), 366 * kDayMs);
+    for (const char* bad : {"d", "3", "3x", "-3d", "after a", "99999999999999d", "20000y"})
+        EXPECT_FALSE(parse_gantt_duration(bad)) << bad;
 
-    std::int64_t t = date("2024-03-05") + 9 * 3600 + 7 * 60;
-    EXPECT_EQ(format_gantt_time(t, "%Y-%m-%d"), "2024-03-05");
-    EXPECT_EQ(format_gantt_time(t, "%d.%m.%y %H:%M"), "05.03.24 09:07");
-    EXPECT_EQ(format_gantt_time(t, "%e %b, %a"), " 5 Mar, Tue");
-    EXPECT_EQ(format_gantt_time(t, "%j %%"), "065 %");
+    std::int64_t t = date("2024-03-05") + 9 * kHourMs + 7 * 60000 + 42 * 1000 + 7;
+    struct Case {
+        const char* format;
+        const char* expected;
+    } formats[] = {
+        {"%Y-%m-%d", "2024-03-05"},   {"%d.%m.%y %H:%M", "05.03.24 09:07"}, {"%e %b, %a", " 5 Mar, Tue"},
+        {"%j %%", "065 %"},           {"%B %A", "March Tuesday"},          {"%I %p", "09 AM"},
+        {"%S.%L", "42.007"},          {"%s", "1709629662"},                {"%Q", "1709629662007"},
+        {"%w %u", "2 2"},             {"%U %W %V", "09 10 10"},            {"%G %g", "2024 24"},
+        {"%q", "1"},                  {"%-d.%-m.", "5.3."},                {"%_d|%_H", " 5| 9"},
+        {"%x", "03/05/2024"},         {"%X", "09:07:42"},                  {"%c", "Tue Mar  5 09:07:42 2024"},
+        {"%Z", "+0000"},              {"%f", "007000"},                    {"%k", "%k"},
+    };
+    for (const auto& f : formats) EXPECT_EQ(format_gantt_time(t, f.format), f.expected) << f.format;
     EXPECT_EQ(format_gantt_time(date("1969-12-31"), "%Y-%m-%d %A"), "1969-12-31 Wednesday");
+    EXPECT_EQ(format_gantt_time(date("9999-12-31"), "%Y-%m-%d"), "9999-12-31");
 }
 
 TEST(GanttParser, TasksSectionsTagsAndStarts) {
@@ -197,7 +218,6 @@ TEST(GanttParser, TasksSectionsTagsAndStarts) {
         "  title Plan\n"
         "  dateFormat YYYY-MM-DD\n"
         "  axisFormat %d.%m\n"
-        "  excludes weekends\n"
         "  erste : 2024-01-01, 2d\n"
         "  section Planung\n"
         "  Recherche :done, a1, 2024-01-03, 7d\n"
@@ -207,15 +227,16 @@ TEST(GanttParser, TasksSectionsTagsAndStarts) {
         "  Folgt : 3d\n"
         "  Bis : 2024-02-10, 2024-02-12\n"
         "  Meilenstein :milestone, m1, 2024-02-20, 0d\n"
-        "  z : zz, 2024-01-30, until m1"));
+        "  z : zz, 2024-01-30, until m1\n"
+        "  Linie : vert, 2024-01-15, 1d"));
     ASSERT_TRUE(g.ok()) << g.error();
     EXPECT_EQ(g->title, "Plan");
     EXPECT_EQ(g->axis_format, "%d.%m");
     ASSERT_EQ(g->sections, (std::vector<std::string>{"Planung", "Umsetzung"}));
-    ASSERT_EQ(g->tasks.size(), 8u);
+    ASSERT_EQ(g->tasks.size(), 9u);
     const auto& t = g->tasks;
     EXPECT_EQ(t[0].section, -1);
-    EXPECT_EQ(t[0].end - t[0].start, 2 * 86400);
+    EXPECT_EQ(t[0].end - t[0].start, 2 * kDayMs);
     EXPECT_TRUE(t[1].done);
     EXPECT_EQ(t[1].id, "a1");
     EXPECT_EQ(t[1].section, 0);
@@ -231,6 +252,40 @@ TEST(GanttParser, TasksSectionsTagsAndStarts) {
     EXPECT_EQ(t[4].start, t[3].end);  // no start: after the previous task
     EXPECT_EQ(t[5].end, date("2024-02-12"));
     EXPECT_TRUE(t[6].milestone);
+    EXPECT_TRUE(t[8].vert);
+}
+
+// Excluded days lengthen a task by as many days as fall within it; explicit
+// end dates stay; "weekend friday" moves the weekend; included dates win.
+TEST(GanttParser, ExcludedDaysLengthenTasks) {
+    struct Case {
+        const char* settings;
+        const char* task;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"excludes weekends", "a : 2024-01-03, 7d", "2024-01-03", "2024-01-12"},  // Wed + 7 working days
+        {"excludes weekends", "a : 2024-01-06, 1d", "2024-01-06", "2024-01-09"},  // starts on a Saturday
+        {"excludes weekends", "a : 2024-01-03, 2024-01-10", "2024-01-03", "2024-01-10"},
+        {"excludes weekends\n  weekend friday", "a : 2024-01-04, 2d", "2024-01-04", "2024-01-08"},  // Thu, Sun
+        {"excludes sunday, 2024-01-02", "a : 2024-01-01, 3d", "2024-01-01", "2024-01-05"},
+        {"excludes monday tuesday", "a : 2024-01-05, 2d", "2024-01-05", "2024-01-07"},
+        {"excludes weekends\n  includes 2024-01-06", "a : 2024-01-05, 2d", "2024-01-05", "2024-01-07"},
+        {"excludes 2024-01-02", "a : 2024-01-01, 12h", "2024-01-01", "2024-01-01"},  // ends within the day
+        {"inclusiveEndDates", "a : 2024-01-01, 2024-01-03", "2024-01-01", "2024-01-04"},
+        {"excludes weekends", "a : 2024-01-01, 4w", "2024-01-01", "2024-02-08"},  // 28 working days
+        {"excludes monday, tuesday, wednesday, thursday, friday, saturday, sunday", "a : 2024-01-01, 2d",
+         "2024-01-01", "2024-01-03"},  // no day left: nothing excluded
+    };
+    for (const auto& c : cases) {
+        std::string src = std::string("gantt\n  ") + c.settings + "\n  " + c.task;
+        auto g = parse_gantt(source_lines(src));
+        ASSERT_TRUE(g.ok()) << src << " → " << g.error();
+        EXPECT_EQ(g->tasks[0].start, date(c.start)) << src;
+        std::int64_t end = date(c.end);
+        if (std::string(c.task).ends_with("12h")) end += 12 * kHourMs;
+        EXPECT_EQ(g->tasks[0].end, end) << src << " → " << format_gantt_time(g->tasks[0].end, "%Y-%m-%d %H:%M");
+    }
 }
 
 // --- errors ---
@@ -264,7 +319,9 @@ TEST(DiagramTypeErrors, NameTheLineAndWhatWasExpected) {
         {"gantt\n  a : x1, after nix, 3d", "Zeile 2: unbekannte Aufgabe „nix“"},
         {"gantt\n  a : 3d", "Zeile 2: Beginn"},
         {"gantt\n  a : p, after q, 1d\n  b : q, after p, 1d", "hängt im Kreis"},
-        {"gantt\n  title Leer", "Zeile 2: mindestens eine Aufgabe"},
+        {"gantt\n  a : 9999-06-01, 365d", "Zeile 2: Datum außerhalb der Jahre 0 bis 9999"},
+        {"gantt\n  excludes dienstags", "Zeile 2: Datum, Wochentag oder „weekends“"},
+        {"gantt\n  a : a, 2024-01-01, until a", "hängt im Kreis"},
     };
     for (const auto& c : cases) {
         auto r = render_mermaid(c.source, light(), 1);

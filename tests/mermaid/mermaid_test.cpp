@@ -3,6 +3,7 @@
 #include <cmath>
 #include <thread>
 
+#include "hostile_svg.hpp"
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/flowchart.hpp"
 #include "editor/mermaid/font_database.hpp"
@@ -14,6 +15,8 @@
 
 namespace qv {
 namespace {
+
+using hostile::evil;
 
 MermaidColors light() { return {{255, 255, 255, 255}, {0x20, 0x20, 0x20, 255}, {0, 0, 255, 255}, false}; }
 MermaidColors dark() { return {{0x1e, 0x1e, 0x1e, 255}, {0xee, 0xee, 0xee, 255}, {0, 0, 255, 255}, true}; }
@@ -120,6 +123,22 @@ TEST(RasterizeSvg, BitmapSizeFollowsTheScaleRuleAndIsPremultipliedRgba) {
     EXPECT_EQ(four->width, 4000u);
     auto bad = rasterize_svg("<svg", 1);
     EXPECT_FALSE(bad.ok());
+}
+
+TEST(RasterizeSvg, EveryPixelKeepsItsChannelsWhateverTheWidth) {
+    // three columns (pixels are converted in pairs, the odd last one alone)
+    auto r = rasterize_svg(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3\" height=\"2\">"
+        "<rect width=\"1\" height=\"2\" style=\"fill:#ff0000\"/>"
+        "<rect x=\"1\" width=\"1\" height=\"2\" style=\"fill:#00ff00;fill-opacity:0.5\"/>"
+        "<rect x=\"2\" width=\"1\" height=\"2\" style=\"fill:#0000ff\"/></svg>",
+        1);
+    ASSERT_TRUE(r.ok()) << r.error();
+    const std::uint8_t expected[3][4] = {{255, 0, 0, 255}, {0, 128, 0, 128}, {0, 0, 255, 255}};
+    for (std::size_t y = 0; y < 2; ++y)
+        for (std::size_t x = 0; x < 3; ++x)
+            for (std::size_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(r->rgba[(y * 3 + x) * 4 + c], expected[x][c], 1) << x << "," << y << " channel " << c;
 }
 
 TEST(MermaidHex, LowerCaseWithoutAlpha) {
@@ -267,36 +286,37 @@ TEST(SequenceParser, ParticipantsMessagesNotesBlocks) {
         "  activate C\n"
         "  deactivate C\n"));
     ASSERT_TRUE(d.ok()) << d.error();
-    EXPECT_TRUE(d->autonumber);
     ASSERT_EQ(d->participants.size(), 3u);
     EXPECT_EQ(d->participants[0].label, "Alice");
-    EXPECT_TRUE(d->participants[1].actor);
+    EXPECT_EQ(d->participants[1].shape, SeqShape::Actor);
     EXPECT_EQ(d->participants[2].id, "C");  // implicit, in order of first use
     const auto& it = d->items;
-    ASSERT_EQ(it.size(), 16u);
-    EXPECT_EQ(it[0].arrow, SeqArrow::SolidArrow);
-    EXPECT_TRUE(it[0].activate_target);
-    EXPECT_EQ(it[1].arrow, SeqArrow::DottedArrow);
-    EXPECT_TRUE(it[1].deactivate_source);
-    EXPECT_EQ(it[1].text, "Antwort: gut");
-    EXPECT_EQ(it[2].arrow, SeqArrow::SolidCross);
-    EXPECT_EQ(it[2].from, 2u);
-    EXPECT_EQ(it[3].arrow, SeqArrow::SolidOpen);
-    EXPECT_EQ(it[4].arrow, SeqArrow::DottedCross);
-    EXPECT_EQ(it[4].text, "");
-    EXPECT_EQ(it[5].kind, SeqItemKind::BlockStart);
-    EXPECT_EQ(it[5].block, "loop");
-    EXPECT_EQ(it[5].text, "Immer");
-    EXPECT_EQ(it[6].arrow, SeqArrow::Solid);
-    EXPECT_EQ(it[7].kind, SeqItemKind::BlockEnd);
-    EXPECT_EQ(it[9].arrow, SeqArrow::Dotted);
-    EXPECT_EQ(it[10].kind, SeqItemKind::BlockElse);
-    EXPECT_EQ(it[12].kind, SeqItemKind::Note);
-    EXPECT_EQ(it[12].from, 0u);
-    EXPECT_EQ(it[12].to, 1u);
-    EXPECT_EQ(it[13].place, NotePlace::LeftOf);
-    EXPECT_EQ(it[14].kind, SeqItemKind::Activate);
-    EXPECT_EQ(it[15].kind, SeqItemKind::Deactivate);
+    ASSERT_EQ(it.size(), 17u);
+    EXPECT_EQ(it[0].kind, SeqItemKind::Autonumber);
+    auto arrow = [](const SeqItem& i) { return std::string(i.dotted ? "--" : "-") + "0>x)"[static_cast<int>(i.head)]; };
+    EXPECT_EQ(arrow(it[1]), "->");
+    EXPECT_TRUE(it[1].activate_target);
+    EXPECT_EQ(arrow(it[2]), "-->");
+    EXPECT_TRUE(it[2].deactivate_source);
+    EXPECT_EQ(it[2].text, "Antwort: gut");
+    EXPECT_EQ(arrow(it[3]), "-x");
+    EXPECT_EQ(it[3].from, 2u);
+    EXPECT_EQ(arrow(it[4]), "-)");
+    EXPECT_EQ(arrow(it[5]), "--x");
+    EXPECT_EQ(it[5].text, "");
+    EXPECT_EQ(it[6].kind, SeqItemKind::BlockStart);
+    EXPECT_EQ(it[6].block, "loop");
+    EXPECT_EQ(it[6].text, "Immer");
+    EXPECT_EQ(arrow(it[7]), "-0");
+    EXPECT_EQ(it[8].kind, SeqItemKind::BlockEnd);
+    EXPECT_EQ(arrow(it[10]), "--0");
+    EXPECT_EQ(it[11].kind, SeqItemKind::BlockElse);
+    EXPECT_EQ(it[13].kind, SeqItemKind::Note);
+    EXPECT_EQ(it[13].from, 0u);
+    EXPECT_EQ(it[13].to, 1u);
+    EXPECT_EQ(it[14].place, NotePlace::LeftOf);
+    EXPECT_EQ(it[15].kind, SeqItemKind::Activate);
+    EXPECT_EQ(it[16].kind, SeqItemKind::Deactivate);
 }
 
 TEST(PieParser, TitleShowDataAndValues) {
@@ -338,8 +358,7 @@ TEST(MermaidErrors, SyntaxErrorsNameTheLineAndWhatWasExpected) {
 }
 
 TEST(MermaidErrors, UnsupportedKindsNameTheType) {
-    const char* kinds[] = {"journey", "mindmap", "xychart-beta", "requirementDiagram", "timeline",
-                           "gitGraph", "quadrantChart", "C4Context"};
+    const char* kinds[] = {"sankey-beta", "block-beta", "packet-beta", "kanban"};
     for (const char* k : kinds) {
         auto r = render_mermaid(std::string(k) + "\n  title x", light(), 1);
         ASSERT_FALSE(r.ok());
@@ -355,26 +374,13 @@ TEST(MermaidErrors, UnsupportedKindsNameTheType) {
 }
 
 TEST(MermaidSvg, TextIsEscapedAndNothingExternalIsReferenced) {
-    const std::string evil = "<image href='/etc/passwd'/>";
     const std::string sources[] = {
         "flowchart TD\n  A[\"" + evil + "\"] -->|\"" + evil + "\"| B\n  subgraph \"" + evil + "\"\n  C\n  end",
         "sequenceDiagram\n  participant A as " + evil + "\n  A->>B: " + evil + "\n  Note over A: " + evil,
         "pie title " + evil + "\n  \"" + evil + "\" : 1",
         "flowchart TD\n  A --> B\n  style A fill:url(file:///etc/passwd)\n  classDef x stroke:url(#a)\n  class B x",
     };
-    for (const auto& src : sources) {
-        auto svg = mermaid_to_svg(src, mermaid_default_theme());
-        ASSERT_TRUE(svg.ok()) << svg.error();
-        EXPECT_EQ(svg->find("<image"), std::string::npos) << src;
-        EXPECT_EQ(svg->find(" href=\""), std::string::npos) << src;
-        EXPECT_EQ(svg->find("xlink"), std::string::npos) << src;
-        EXPECT_EQ(svg->find("url("), std::string::npos) << src;
-        if (src.find("passwd'") != std::string::npos) {
-            EXPECT_NE(svg->find("&lt;image href=&apos;/etc/passwd&apos;/&gt;"), std::string::npos) << src;
-        }
-        auto img = render_mermaid(src, light(), 1);
-        EXPECT_TRUE(img.ok()) << img.error();
-    }
+    for (const auto& src : sources) hostile::expect_escaped_and_self_contained(src, light());
 }
 
 TEST(MermaidSvg, ThemeColoursReachTheSvg) {

@@ -14,7 +14,8 @@ namespace {
 
 // The pages whose every example must render.
 const char* const kPages[] = {
-    "pie.md",
+    "pie.md", "sequenceDiagram.md", "gantt.md", "userJourney.md", "mindmap.md", "timeline.md", "quadrantChart.md",
+    "xyChart.md", "requirementDiagram.md", "gitgraph.md", "c4.md",
 };
 
 class ReferencePage : public ::testing::TestWithParam<const char*> {};

@@ -187,16 +187,119 @@ inline std::vector<Sample> gallery() {
          "    section Nachmittag\n"
          "    Überarbeiten :crit, u, 13:00, 2h\n"
          "    Spaziergang  :after u, 1h"},
+        {"journey",
+         "journey\n"
+         "    title Ein Schreibtag\n"
+         "    section Vormittag\n"
+         "      Kaffee kochen: 5: Ich, Katze\n"
+         "      Mails lesen: 2: Ich\n"
+         "      Kapitel überarbeiten: 3: Ich, Lektorin\n"
+         "    section Nachmittag\n"
+         "      Spaziergang: 4: Ich, Hund\n"
+         "      Abgabe: 1: Ich, Lektorin"},
+        {"mindmap",
+         "mindmap\n"
+         "  root((Roman))\n"
+         "    Figuren\n"
+         "      Heldin[Die Heldin]\n"
+         "      ::icon(fa fa-user)\n"
+         "      Gegenspieler(Der Gegenspieler)\n"
+         "    Schauplätze\n"
+         "      Stadt{{Eine Stadt am Meer}}\n"
+         "      Wald)Der dunkle Wald(\n"
+         "    Handlung\n"
+         "      Anfang\n"
+         "      Wendepunkt))Der Bruch((\n"
+         "      Ende\n"
+         "        :::wichtig\n"
+         "    Recherche"},
+        {"timeline",
+         "timeline\n"
+         "    title Vom Entwurf zum Buch\n"
+         "    section Schreiben\n"
+         "      Januar : Ideen sammeln : Gliederung\n"
+         "      Februar : Erster Entwurf\n"
+         "              : Figuren ausarbeiten\n"
+         "    section Verlag\n"
+         "      März : Lektorat\n"
+         "      April : Satz und Druck<br>in kleiner Auflage"},
+        {"quadrant",
+         "quadrantChart\n"
+         "    title Ideen nach Aufwand und Nutzen\n"
+         "    x-axis Wenig Aufwand --> Viel Aufwand\n"
+         "    y-axis Wenig Nutzen --> Viel Nutzen\n"
+         "    quadrant-1 Planen\n"
+         "    quadrant-2 Sofort machen\n"
+         "    quadrant-3 Vielleicht später\n"
+         "    quadrant-4 Lassen\n"
+         "    Kurzgeschichte: [0.2, 0.8]\n"
+         "    Roman: [0.85, 0.9] radius: 9, color: #e07b39\n"
+         "    Blogartikel:::klein: [0.3, 0.35]\n"
+         "    Hörbuch: [0.75, 0.2]\n"
+         "    classDef klein color: #5a9e6f, radius: 4"},
+        {"xychart",
+         "xychart-beta horizontal\n"
+         "    title \"Seiten pro Monat\"\n"
+         "    x-axis Monat [Jan, Feb, \"März\", April, Mai]\n"
+         "    y-axis \"Seiten\" 0 --> 120\n"
+         "    bar [40, 65, 90, 110, 30]\n"
+         "    line [35, 60, 80, 100, 50]"},
+        {"requirement",
+         "requirementDiagram\n"
+         "    requirement sichern {\n"
+         "        id: 1\n"
+         "        text: Notizen gehen nie verloren\n"
+         "        risk: high\n"
+         "        verifymethod: test\n"
+         "    }\n"
+         "    functionalRequirement speichern {\n"
+         "        id: 1.1\n"
+         "        text: Speichern beim Tippen\n"
+         "        risk: medium\n"
+         "        verifymethod: demonstration\n"
+         "    }\n"
+         "    element editor {\n"
+         "        type: Modul\n"
+         "        docRef: src/editor\n"
+         "    }\n"
+         "    sichern - contains -> speichern\n"
+         "    editor - satisfies -> speichern\n"
+         "    classDef wichtig fill:#ffd8b0,stroke:#d2691e\n"
+         "    class sichern wichtig"},
+        {"gitgraph",
+         "gitGraph\n"
+         "    commit id: \"Anfang\"\n"
+         "    branch entwurf\n"
+         "    commit id: \"Kapitel 1\"\n"
+         "    commit id: \"Kapitel 2\" type: HIGHLIGHT\n"
+         "    checkout main\n"
+         "    commit id: \"Tippfehler\" type: REVERSE\n"
+         "    merge entwurf tag: \"v1.0\"\n"
+         "    branch lektorat order: 2\n"
+         "    commit id: \"Anmerkungen\"\n"
+         "    checkout entwurf\n"
+         "    cherry-pick id: \"Anmerkungen\""},
+        {"c4",
+         "C4Container\n"
+         "    title Notiz-App\n"
+         "    Person(autorin, \"Autorin\", \"Schreibt Notizen\")\n"
+         "    System_Boundary(app, \"Quorvel\") {\n"
+         "        Container(editor, \"Editor\", \"C++\", \"Zeigt und bearbeitet Notizen\")\n"
+         "        ContainerDb(dateien, \"Tresor\", \"Markdown-Dateien\", \"Ein Ordner voller Notizen\")\n"
+         "    }\n"
+         "    System_Ext(sync, \"Cloud\", \"Gleicht Ordner ab\")\n"
+         "    Rel(autorin, editor, \"Tippt\")\n"
+         "    Rel(editor, dateien, \"Liest und schreibt\", \"Dateisystem\")\n"
+         "    BiRel(dateien, sync, \"Abgleich\")\n"
+         "    UpdateRelStyle(editor, dateien, $offsetY=\"-22\")"},
     };
 }
 
 // Everyday sources of the types that give the "not supported" error text.
 inline std::vector<Sample> unsupported_kinds() {
     return {
-        {"journey", "journey\n    title Mein Arbeitstag\n    section Morgens\n      Kaffee: 5: Ich"},
-        {"mindmap", "mindmap\n  root((Notizen))\n    Ideen\n    Aufgaben"},
-        {"timeline", "timeline\n    title Geschichte\n    2002 : LinkedIn"},
-        {"gitGraph", "gitGraph\n    commit\n    branch dev\n    commit"},
+        {"sankey", "sankey-beta\n\nQuelle,Ziel,10"},
+        {"kanban", "kanban\n  Offen\n    Aufgabe"},
     };
 }
 

@@ -12,14 +12,21 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "app/fonts.hpp"
 #include "app/input_queue.hpp"
 #include "app/keys.hpp"
+#include "app/platform/end_signals.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -31,6 +38,7 @@ std::string g_glfw_error;
 struct WindowState {
     InputQueue input;
     std::vector<std::string> dropped;
+    bool close_requested = false;
     bool fullscreen = false;
     int windowed_x = 0, windowed_y = 0, windowed_w = 0, windowed_h = 0;
 };
@@ -85,6 +93,11 @@ void on_scroll(GLFWwindow* w, double dx, double dy) {
 void on_focus(GLFWwindow* w, int focused) { state_of(w)->input.focus(focused != 0); }
 void on_cursor_enter(GLFWwindow* w, int entered) {
     if (!entered) state_of(w)->input.mouse_move(-FLT_MAX, -FLT_MAX);
+}
+// The app decides whether the window closes (it may have notes to save first).
+void on_close(GLFWwindow* w) {
+    glfwSetWindowShouldClose(w, GLFW_FALSE);
+    state_of(w)->close_requested = true;
 }
 void on_drop(GLFWwindow* w, int count, const char** paths) {
     for (int i = 0; i < count; ++i)
@@ -201,6 +214,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwSetWindowFocusCallback(window, on_focus);
     glfwSetCursorEnterCallback(window, on_cursor_enter);
     glfwSetDropCallback(window, on_drop);
+    glfwSetWindowCloseCallback(window, on_close);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -215,6 +229,24 @@ std::optional<std::string> run_window(const WindowOptions& options,
     ImGui_ImplOpenGL3_Init("#version 330");
 
     std::unique_ptr<FrameHandler> app = create();
+
+    // A signal to end wakes the loop from its wait; the frame then hands it to the app.
+    install_end_signals();
+    std::atomic<bool> stopping{false};
+    std::thread signal_waker([&stopping] {
+        const int fd = end_signal_fd();
+        if (fd < 0) return;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
+            char buf[64];
+            while (::read(fd, buf, sizeof buf) > 0) {
+            }
+            if (stopping) return;
+            glfwPostEmptyEvent();
+        }
+    });
+    bool end_handed = false;
 
     double last_time = glfwGetTime();
     int extra_frames = 2;
@@ -235,6 +267,8 @@ std::optional<std::string> run_window(const WindowOptions& options,
         frame.now = MonoClock::now();
         more_input = st.input.feed_frame(io, frame);
         frame.dropped_files.swap(st.dropped);
+        frame.close_requested = std::exchange(st.close_requested, false);
+        if (!end_handed && end_signal_arrived()) frame.end_requested = end_handed = true;
 
         int w, h, fw, fh;
         glfwGetWindowSize(window, &w, &h);
@@ -274,6 +308,9 @@ std::optional<std::string> run_window(const WindowOptions& options,
         wait = frame.repaint_within.value_or(4.0f);
     }
 
+    stopping = true;
+    wake_end_signal_waiter();
+    signal_waker.join();
     app->on_exit();
     app.reset();
     ImGui_ImplOpenGL3_Shutdown();

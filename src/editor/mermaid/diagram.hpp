@@ -17,8 +17,16 @@ Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& 
 struct SourceLine {
     int number = 0;
     std::string text;  // trimmed
+    int indent = 0;    // leading blanks before the text (a tab counts as one)
 };
 std::vector<SourceLine> source_lines(std::string_view source);
+
+// At most `max_chars` characters of `text` (never a split character), with
+// "…" when cut: for quoting source in error texts.
+std::string excerpt(std::string_view text, std::size_t max_chars = 40);
+
+// The picture with a title line above it (a front-matter title).
+std::string svg_with_title(const std::string& svg, std::string_view title, const MermaidTheme& theme);
 
 // "Zeile N: what"
 Error syntax_error(int line, std::string_view what);
@@ -34,5 +42,16 @@ Result<std::string> state_svg(const std::vector<SourceLine>& lines, const Mermai
 Result<std::string> class_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> gantt_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> journey_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> mindmap_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> quadrant_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+Result<std::string> c4_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
+// These also read settings from the front matter (its lines between the "---").
+Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                                const MermaidTheme& theme);
+Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                                 const MermaidTheme& theme);
 
 }  // namespace qv

@@ -124,7 +124,7 @@ private:
             if (rest.substr(4, 2) == c.right) rc = &c;
         if (!lc || !rc || (line_kind != "--" && line_kind != ".."))
             return syntax_error(n, "Beziehung wie „||--o{“ oder „}|..|{“ erwartet, gefunden „" +
-                                       std::string(rest.substr(0, 6)) + "“");
+                                       excerpt(rest, 6) + "“");
         r.from_card = lc->card;
         r.to_card = rc->card;
         r.identifying = line_kind == "--";

@@ -66,12 +66,32 @@ std::string decode_entities(std::string_view s) {
             if (semi != std::string_view::npos && semi - i <= 8) {
                 std::string_view name = s.substr(i + 1, semi - i - 1);
                 std::string rep;
-                if (name == "quot") rep = "\"";
-                else if (name == "amp") rep = "&";
-                else if (name == "lt") rep = "<";
-                else if (name == "gt") rep = ">";
-                else if (name == "nbsp") rep = "\u00a0";
-                else if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                // HTML's character names, the common ones
+                static const std::pair<std::string_view, std::string_view> names[] = {
+                    {"quot", "\""},     {"amp", "&"},        {"lt", "<"},         {"gt", ">"},
+                    {"nbsp", "\u00a0"}, {"infin", "∞"},      {"hearts", "♥"},     {"spades", "♠"},
+                    {"clubs", "♣"},     {"diams", "♦"},      {"copy", "©"},       {"reg", "®"},
+                    {"trade", "™"},     {"deg", "°"},        {"euro", "€"},       {"pound", "£"},
+                    {"yen", "¥"},       {"cent", "¢"},       {"sect", "§"},       {"para", "¶"},
+                    {"middot", "·"},    {"bull", "•"},       {"hellip", "…"},     {"ndash", "–"},
+                    {"mdash", "—"},     {"laquo", "«"},      {"raquo", "»"},      {"lsquo", "‘"},
+                    {"rsquo", "’"},     {"ldquo", "“"},      {"rdquo", "”"},      {"bdquo", "„"},
+                    {"larr", "←"},      {"rarr", "→"},       {"uarr", "↑"},       {"darr", "↓"},
+                    {"harr", "↔"},      {"rArr", "⇒"},       {"lArr", "⇐"},       {"hArr", "⇔"},
+                    {"times", "×"},     {"divide", "÷"},     {"plusmn", "±"},     {"minus", "−"},
+                    {"ne", "≠"},        {"le", "≤"},         {"ge", "≥"},         {"asymp", "≈"},
+                    {"sum", "∑"},       {"radic", "√"},      {"micro", "µ"},      {"alpha", "α"},
+                    {"beta", "β"},      {"gamma", "γ"},      {"delta", "δ"},      {"pi", "π"},
+                    {"sigma", "σ"},     {"lambda", "λ"},     {"mu", "μ"},         {"omega", "ω"},
+                    {"Delta", "Δ"},     {"Omega", "Ω"},      {"auml", "ä"},       {"ouml", "ö"},
+                    {"uuml", "ü"},      {"Auml", "Ä"},       {"Ouml", "Ö"},       {"Uuml", "Ü"},
+                    {"szlig", "ß"},     {"frac12", "½"},     {"frac14", "¼"},     {"frac34", "¾"},
+                    {"sup2", "²"},      {"sup3", "³"},       {"check", "✓"},      {"star", "☆"},
+                };
+                for (const auto& [n, r] : names)
+                    if (name == n) rep = r;
+                if (!rep.empty()) {
+                } else if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                     unsigned long cp = std::stoul(std::string(name));
                     if (cp > 0 && cp < 0x110000 && !(cp >= 0xD800 && cp <= 0xDFFF)) append_utf8(rep, static_cast<char32_t>(cp));
                 }

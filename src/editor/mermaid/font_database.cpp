@@ -17,8 +17,11 @@ std::shared_ptr<const FontDatabase> shared_font_database() {
         FcInit();
         d->config = FcConfigGetCurrent();
         if (FcFontSet* set = FcConfigGetFonts(d->config, FcSetSystem)) d->font_count = set->nfont;
-        d->font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        if (!d->font_map) d->font_map = pango_cairo_font_map_new();
+        // The rasteriser lays out text with pango's default cairo font map:
+        // measuring with the same map shares its loaded fonts and caches.
+        d->font_map = pango_cairo_font_map_get_default();
+        if (d->font_map) g_object_ref(d->font_map);
+        else d->font_map = pango_cairo_font_map_new();
         db = std::move(d);
     });
     return db;

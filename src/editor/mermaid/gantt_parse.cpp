@@ -1,5 +1,7 @@
-#include <charconv>
-#include <cmath>
+// Gantt statements into a chart: settings, sections and tasks, then every
+// task's start and end resolved in dependency order.
+#include <algorithm>
+#include <unordered_map>
 
 #include "editor/mermaid/flowchart.hpp"
 #include "editor/mermaid/gantt.hpp"
@@ -8,162 +10,10 @@
 namespace qv {
 namespace {
 
-constexpr std::int64_t kDay = 86400;
-
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-unsigned days_in_month(std::int64_t y, unsigned m) {
-    static const unsigned d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : d[m - 1];
-}
-
-// Reads 1 to `max` digits (exactly `max` when `exact`).
-bool digits(std::string_view s, std::size_t& p, std::size_t max, bool exact, std::int64_t& out) {
-    std::size_t start = p;
-    out = 0;
-    while (p < s.size() && p - start < max && s[p] >= '0' && s[p] <= '9') out = out * 10 + (s[p++] - '0');
-    return exact ? p - start == max : p > start;
-}
-
-}  // namespace
-
-std::optional<std::int64_t> parse_gantt_date(std::string_view text, std::string_view format) {
-    text = trim(text);
-    std::int64_t year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    std::size_t p = 0, f = 0;
-    while (f < format.size()) {
-        std::string_view rest = format.substr(f);
-        std::int64_t v = 0;
-        auto token = [&](std::string_view tok, std::size_t max, bool exact, std::int64_t& into) {
-            if (!rest.starts_with(tok)) return 0;
-            if (!digits(text, p, max, exact, v)) return -1;
-            into = v;
-            f += tok.size();
-            return 1;
-        };
-        int r = 0;
-        if ((r = token("YYYY", 4, true, year)) == 0 && (r = token("YY", 2, true, year)) == 0 &&
-            (r = token("MM", 2, true, month)) == 0 && (r = token("M", 2, false, month)) == 0 &&
-            (r = token("DD", 2, true, day)) == 0 && (r = token("D", 2, false, day)) == 0 &&
-            (r = token("HH", 2, true, hour)) == 0 && (r = token("H", 2, false, hour)) == 0 &&
-            (r = token("mm", 2, true, minute)) == 0 && (r = token("m", 2, false, minute)) == 0 &&
-            (r = token("ss", 2, true, second)) == 0 && (r = token("s", 2, false, second)) == 0) {
-            if (rest.front() == 'X' || rest.front() == 'x') {  // Unix seconds / milliseconds
-                if (!digits(text, p, 15, false, v)) return std::nullopt;
-                if (p != text.size() || f + 1 != format.size()) return std::nullopt;
-                return rest.front() == 'X' ? v : v / 1000;
-            }
-            if (p >= text.size() || text[p] != rest.front()) return std::nullopt;
-            ++p;
-            ++f;
-            continue;
-        }
-        if (r < 0) return std::nullopt;
-        if (rest.starts_with("YY") && !rest.starts_with("YYYY")) year += year < 70 ? 2000 : 1900;
-    }
-    if (p != text.size()) return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, static_cast<unsigned>(month)) || hour > 23 ||
-        minute > 59 || second > 59)
-        return std::nullopt;
-    return days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kDay + hour * 3600 +
-           minute * 60 + second;
-}
-
-std::optional<std::int64_t> parse_gantt_duration(std::string_view text) {
-    text = trim(text);
-    std::size_t k = 0;
-    while (k < text.size() && ((text[k] >= '0' && text[k] <= '9') || text[k] == '.')) ++k;
-    if (k == 0) return std::nullopt;
-    double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + k, v);
-    if (ec != std::errc() || end != text.data() + k || !std::isfinite(v)) return std::nullopt;
-    std::string_view unit = text.substr(k);
-    double s = 0;
-    if (unit == "ms") s = 0.001;
-    else if (unit == "s") s = 1;
-    else if (unit == "m") s = 60;
-    else if (unit == "h") s = 3600;
-    else if (unit == "d") s = kDay;
-    else if (unit == "w") s = 7 * kDay;
-    else return std::nullopt;
-    double total = v * s;
-    if (total > 1e12) return std::nullopt;
-    return static_cast<std::int64_t>(std::llround(total));
-}
-
-std::string format_gantt_time(std::int64_t t, std::string_view format) {
-    static const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-    static const char* days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    std::int64_t d = t >= 0 ? t / kDay : (t - kDay + 1) / kDay;
-    std::int64_t secs = t - d * kDay;
-    // civil from days
-    std::int64_t z = d + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    if (month <= 2) ++y;
-    int weekday = static_cast<int>(((d % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-    auto two = [](std::int64_t v) {
-        char b[24];
-        std::snprintf(b, sizeof b, "%02d", static_cast<int>(v));
-        return std::string(b);
-    };
-    std::string out;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || i + 1 >= format.size()) {
-            out += format[i];
-            continue;
-        }
-        char c = format[++i];
-        switch (c) {
-            case 'Y': out += std::to_string(y); break;
-            case 'y': out += two(((y % 100) + 100) % 100); break;
-            case 'm': out += two(month); break;
-            case 'd': out += two(day); break;
-            case 'e': out += (day < 10 ? " " : "") + std::to_string(day); break;
-            case 'H': out += two(secs / 3600); break;
-            case 'I': out += two((secs / 3600 + 11) % 12 + 1); break;
-            case 'p': out += secs < 43200 ? "AM" : "PM"; break;
-            case 'M': out += two(secs / 60 % 60); break;
-            case 'S': out += two(secs % 60); break;
-            case 'b': out += std::string(months[month - 1]).substr(0, 3); break;
-            case 'B': out += months[month - 1]; break;
-            case 'a': out += std::string(days[weekday]).substr(0, 3); break;
-            case 'A': out += days[weekday]; break;
-            case 'j': {
-                char b[24];
-                std::snprintf(b, sizeof b, "%03u", doy >= 306 ? doy - 305 : doy + 60 + (leap(y) ? 1 : 0));
-                out += b;
-                break;
-            }
-            case '%': out += '%'; break;
-            default: out += '%'; out += c;
-        }
-    }
-    return out;
-}
-
-namespace {
-
 struct RawTask {
     int line = 0;
     std::string start;  // "" after the previous task, "after a b", or a date
     std::string end;    // a duration, a date or "until a"
-    bool resolved = false;
 };
 
 std::vector<std::string_view> split_ws(std::string_view s) {
@@ -190,14 +40,98 @@ std::vector<std::string_view> split_commas(std::string_view s) {
     return out;
 }
 
+int weekday_of_name(std::string_view w) {
+    static const char* const names[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+    std::string low = ascii_lower(w);
+    for (int i = 0; i < 7; ++i)
+        if (low == names[i]) return i;
+    return -1;
+}
+
+std::optional<GanttTickInterval> tick_interval(std::string_view v) {
+    std::size_t k = 0;
+    while (k < v.size() && v[k] >= '0' && v[k] <= '9') ++k;
+    if (k == 0 || k > 6 || v[0] == '0') return std::nullopt;
+    GanttTickInterval iv;
+    iv.count = std::stoi(std::string(v.substr(0, k)));
+    std::string_view unit = v.substr(k);
+    static const std::pair<std::string_view, GanttTickInterval::Unit> units[] = {
+        {"millisecond", GanttTickInterval::Millisecond}, {"second", GanttTickInterval::Second},
+        {"minute", GanttTickInterval::Minute},           {"hour", GanttTickInterval::Hour},
+        {"day", GanttTickInterval::Day},                 {"week", GanttTickInterval::Week},
+        {"month", GanttTickInterval::Month}};
+    for (const auto& [name, u] : units)
+        if (unit == name) {
+            iv.unit = u;
+            return iv;
+        }
+    return std::nullopt;  // "1decade" and the like are left to the automatic ticks
+}
+
+// Excluded days: weekdays (a bit mask, 0 = Sunday) and single dates, less the
+// included dates. Counting is closed-form, so no span makes it slow.
+struct Calendar {
+    unsigned weekdays = 0;
+    std::vector<std::int64_t> extra;    // excluded dates not on an excluded weekday, sorted
+    std::vector<std::int64_t> spared;   // included dates on an excluded weekday, sorted
+
+    bool any() const { return weekdays != 0 || !extra.empty(); }
+    static std::int64_t count_in(const std::vector<std::int64_t>& v, std::int64_t a, std::int64_t b) {
+        return std::lower_bound(v.begin(), v.end(), b) - std::lower_bound(v.begin(), v.end(), a);
+    }
+    bool excluded(std::int64_t day) const {
+        bool by_weekday = (weekdays >> gantt_weekday(day)) & 1u;
+        if (by_weekday) return !std::binary_search(spared.begin(), spared.end(), day);
+        return std::binary_search(extra.begin(), extra.end(), day);
+    }
+    // Excluded days d with a <= d < b.
+    std::int64_t excluded_days(std::int64_t a, std::int64_t b) const {
+        if (b <= a) return 0;
+        std::int64_t n = 0;
+        std::int64_t weeks = (b - a) / 7;
+        n += weeks * __builtin_popcount(weekdays);
+        for (std::int64_t d = a + weeks * 7; d < b; ++d) n += (weekdays >> gantt_weekday(d)) & 1u;
+        return n - count_in(spared, a, b) + count_in(extra, a, b);
+    }
+    // Excluded time within [a, b).
+    std::int64_t excluded_time(std::int64_t a, std::int64_t b) const {
+        if (b <= a) return 0;
+        std::int64_t da = gantt_floor_div(a, kGanttDay), db = gantt_floor_div(b, kGanttDay);
+        if (da == db) return excluded(da) ? b - a : 0;
+        std::int64_t t = excluded(da) ? (da + 1) * kGanttDay - a : 0;
+        t += excluded_days(da + 1, db) * kGanttDay;
+        if (excluded(db)) t += b - db * kGanttDay;
+        return t;
+    }
+    // The end of `length` working time from `start`: excluded days are added on.
+    std::int64_t end_after(std::int64_t start, std::int64_t length) const {
+        if (!any() || length <= 0) return start + length;
+        std::int64_t lo = start + length;
+        std::int64_t hi = std::min(gantt_max_time(),
+                                   start + (length / kGanttDay + 2 + static_cast<std::int64_t>(extra.size())) * 7 * kGanttDay);
+        if (hi - start - excluded_time(start, hi) < length) return hi;
+        while (lo < hi) {  // the first end with enough working time
+            std::int64_t mid = lo + (hi - lo) / 2;
+            if (mid - start - excluded_time(start, mid) >= length) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    }
+};
+
 }  // namespace
 
 Result<GanttChart> parse_gantt(const std::vector<SourceLine>& lines) {
     GanttChart g;
     std::vector<RawTask> raw;
+    bool weekends = false, friday_weekend = false, inclusive_ends = false;
+    std::vector<std::int64_t> excluded_dates, included_dates;
+    std::vector<std::pair<int, std::string>> date_lists[2];  // excludes / includes, read once dateFormat is known
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::string_view t = lines[i].text;
         int n = lines[i].number;
+        if (std::size_t c = t.find("%%"); c != std::string_view::npos) t = trim(t.substr(0, c));  // trailing comment
+        if (t.empty()) continue;
         auto keyword = [&](std::string_view k) {
             return t.starts_with(k) && (t.size() == k.size() || t[k.size()] == ' ' || t[k.size()] == '\t');
         };
@@ -206,16 +140,23 @@ Result<GanttChart> parse_gantt(const std::vector<SourceLine>& lines) {
         else if (keyword("dateFormat")) g.date_format = value("dateFormat");
         else if (keyword("axisFormat")) g.axis_format = value("axisFormat");
         else if (keyword("section")) g.sections.push_back(decode_entities(value("section")));
-        else if (keyword("excludes") || keyword("includes") || keyword("todayMarker") || keyword("tickInterval") ||
-                 keyword("weekday") || keyword("inclusiveEndDates") || keyword("topAxis") ||
-                 keyword("displayMode") || t.starts_with("accTitle") || t.starts_with("accDescr") ||
-                 keyword("click"))
-            continue;
+        else if (keyword("excludes")) date_lists[0].push_back({n, value("excludes")});
+        else if (keyword("includes")) date_lists[1].push_back({n, value("includes")});
+        else if (keyword("weekend")) friday_weekend = ascii_lower(value("weekend")) == "friday";
+        else if (keyword("weekday")) {
+            int w = weekday_of_name(value("weekday"));
+            if (w >= 0) g.week_start = w;
+        } else if (keyword("tickInterval")) g.tick_interval = tick_interval(value("tickInterval"));
+        else if (keyword("displayMode")) g.compact = value("displayMode") == "compact";
+        else if (keyword("topAxis")) g.top_axis = value("topAxis") != "false";
+        else if (keyword("inclusiveEndDates")) inclusive_ends = value("inclusiveEndDates") != "false";
+        else if (keyword("todayMarker") || keyword("click"))
+            continue;  // no today marker: a picture never depends on the day it is drawn
         else {
             std::size_t colon = t.find(':');
             if (colon == std::string_view::npos)
                 return syntax_error(n, "Aufgabe „Name : Angaben“, „section“ oder „title“ erwartet, gefunden „" +
-                                           std::string(t) + "“");
+                                           excerpt(t) + "“");
             GanttTask task;
             task.name = decode_entities(trim(t.substr(0, colon)));
             task.section = static_cast<int>(g.sections.size()) - 1;
@@ -226,6 +167,7 @@ Result<GanttChart> parse_gantt(const std::vector<SourceLine>& lines) {
                 else if (parts[k] == "active") task.active = true;
                 else if (parts[k] == "crit") task.crit = true;
                 else if (parts[k] == "milestone") task.milestone = true;
+                else if (parts[k] == "vert") task.vert = true;
                 else break;
             }
             parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k));
@@ -250,71 +192,127 @@ Result<GanttChart> parse_gantt(const std::vector<SourceLine>& lines) {
         }
     }
 
-    // Starts may name tasks further down: resolve in rounds until nothing changes.
-    auto find = [&](std::string_view id) -> int {
-        for (std::size_t k = 0; k < g.tasks.size(); ++k)
-            if (!g.tasks[k].id.empty() && g.tasks[k].id == id) return static_cast<int>(k);
-        return -1;
-    };
-    bool progress = true;
-    std::size_t done = 0;
-    while (progress && done < raw.size()) {
-        progress = false;
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            RawTask& r = raw[k];
-            if (r.resolved) continue;
-            GanttTask& task = g.tasks[k];
-            std::optional<std::int64_t> start;
-            if (r.start.empty()) {
-                if (k == 0) return syntax_error(r.line, "Beginn (Datum oder „after ID“) für die erste Aufgabe erwartet");
-                if (!raw[k - 1].resolved) continue;
-                start = g.tasks[k - 1].end;
-            } else if (r.start.starts_with("after ")) {
-                bool ready = true;
-                std::int64_t latest = 0;
-                bool any = false;
-                for (std::string_view id : split_ws(trim(std::string_view(r.start).substr(6)))) {
-                    int ref = find(id);
-                    if (ref < 0) return syntax_error(r.line, "unbekannte Aufgabe „" + std::string(id) + "“ nach „after“");
-                    if (!raw[static_cast<std::size_t>(ref)].resolved) {
-                        ready = false;
-                        break;
-                    }
-                    latest = any ? std::max(latest, g.tasks[static_cast<std::size_t>(ref)].end) : g.tasks[static_cast<std::size_t>(ref)].end;
-                    any = true;
+    // excluded and included days
+    for (int list = 0; list < 2; ++list)
+        for (const auto& [n, text] : date_lists[list])
+            for (std::string_view item : split_commas(text))
+                for (std::string_view word : split_ws(item)) {
+                    std::string low = ascii_lower(word);
+                    if (list == 0 && low == "weekends") weekends = true;
+                    else if (int w = weekday_of_name(low); list == 0 && w >= 0) g.excluded_weekdays |= 1u << w;
+                    else if (auto d = parse_gantt_date(word, g.date_format))
+                        (list == 0 ? excluded_dates : included_dates).push_back(gantt_floor_div(*d, kGanttDay));
+                    else if (auto iso = parse_gantt_date(word, "YYYY-MM-DD"))
+                        (list == 0 ? excluded_dates : included_dates).push_back(gantt_floor_div(*iso, kGanttDay));
+                    else
+                        return syntax_error(n, "Datum, Wochentag oder „weekends“ erwartet, gefunden „" + excerpt(word) + "“");
                 }
-                if (!ready) continue;
-                if (!any) return syntax_error(r.line, "Aufgaben-ID nach „after“ erwartet");
-                start = latest;
-            } else {
+    if (weekends) g.excluded_weekdays |= friday_weekend ? (1u << 5 | 1u << 6) : (1u << 6 | 1u << 0);
+    if (g.excluded_weekdays == 0x7f) g.excluded_weekdays = 0;  // nothing left to work on: exclude no weekday
+    for (auto* v : {&excluded_dates, &included_dates}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    g.excluded_days = excluded_dates;
+    g.included_days = included_dates;
+    Calendar cal;
+    cal.weekdays = g.excluded_weekdays;
+    for (std::int64_t d : excluded_dates)
+        if (!((cal.weekdays >> gantt_weekday(d)) & 1u) && !std::binary_search(included_dates.begin(), included_dates.end(), d))
+            cal.extra.push_back(d);
+    for (std::int64_t d : included_dates)
+        if ((cal.weekdays >> gantt_weekday(d)) & 1u) cal.spared.push_back(d);
+
+    // Starts and ends may name tasks further down: resolve depth first, each task once.
+    std::unordered_map<std::string_view, std::size_t> ids;
+    for (std::size_t k = 0; k < g.tasks.size(); ++k)
+        if (!g.tasks[k].id.empty()) ids.emplace(g.tasks[k].id, k);  // the first of equal ids
+    struct Deps {
+        std::vector<std::size_t> after;  // tasks whose latest end is the start
+        std::vector<std::size_t> until;  // tasks whose earliest start is the end
+        std::vector<std::size_t> all;    // both, to be resolved first
+    };
+    std::vector<Deps> deps(raw.size());
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        RawTask& r = raw[k];
+        if (r.start.empty()) {
+            if (k == 0) return syntax_error(r.line, "Beginn (Datum oder „after ID“) für die erste Aufgabe erwartet");
+            deps[k].after.push_back(k - 1);
+        } else if (r.start.starts_with("after ")) {
+            for (std::string_view id : split_ws(std::string_view(r.start).substr(6))) {
+                auto it = ids.find(id);
+                if (it == ids.end()) return syntax_error(r.line, "unbekannte Aufgabe „" + excerpt(id) + "“ nach „after“");
+                deps[k].after.push_back(it->second);
+            }
+            if (deps[k].after.empty()) return syntax_error(r.line, "Aufgaben-ID nach „after“ erwartet");
+        }
+        if (r.end.starts_with("until ")) {
+            // "until a b": the earliest start of the tasks named
+            for (std::string_view id : split_ws(std::string_view(r.end).substr(6))) {
+                auto it = ids.find(id);
+                if (it == ids.end()) return syntax_error(r.line, "unbekannte Aufgabe „" + excerpt(id) + "“ nach „until“");
+                deps[k].until.push_back(it->second);
+            }
+        }
+        deps[k].all = deps[k].after;
+        deps[k].all.insert(deps[k].all.end(), deps[k].until.begin(), deps[k].until.end());
+    }
+
+    enum State : unsigned char { Open, Busy, Done };
+    std::vector<State> state(raw.size(), Open);
+    std::vector<std::size_t> next_dep(raw.size(), 0);
+    auto out_of_range = [&](int line) { return syntax_error(line, "Datum außerhalb der Jahre 0 bis 9999"); };
+    for (std::size_t root = 0; root < raw.size(); ++root) {
+        if (state[root] == Done) continue;
+        std::vector<std::size_t> stack = {root};
+        state[root] = Busy;
+        while (!stack.empty()) {
+            std::size_t k = stack.back();
+            bool waiting = false;
+            while (next_dep[k] < deps[k].all.size()) {
+                std::size_t dep = deps[k].all[next_dep[k]];
+                if (state[dep] == Done) {
+                    ++next_dep[k];
+                    continue;
+                }
+                if (state[dep] == Busy) return syntax_error(raw[k].line, "Beginn hängt im Kreis von sich selbst ab („after“)");
+                state[dep] = Busy;
+                stack.push_back(dep);
+                waiting = true;
+                break;
+            }
+            if (waiting) continue;
+            // every task it names is resolved
+            RawTask& r = raw[k];
+            GanttTask& task = g.tasks[k];
+            std::optional<std::int64_t> start, until;
+            for (std::size_t v : deps[k].after) start = start ? std::max(*start, g.tasks[v].end) : g.tasks[v].end;
+            for (std::size_t v : deps[k].until) until = until ? std::min(*until, g.tasks[v].start) : g.tasks[v].start;
+            if (!start) {
                 start = parse_gantt_date(r.start, g.date_format);
                 if (!start)
-                    return syntax_error(r.line, "Datum im Format „" + g.date_format + "“ oder „after ID“ erwartet, gefunden „" +
-                                                    r.start + "“");
+                    return syntax_error(r.line, "Datum im Format „" + excerpt(g.date_format) +
+                                                    "“ oder „after ID“ erwartet, gefunden „" + excerpt(r.start) + "“");
             }
             std::optional<std::int64_t> end;
-            if (auto dur = parse_gantt_duration(r.end)) {
-                end = *start + *dur;
-            } else if (r.end.starts_with("until ")) {
-                int ref = find(trim(std::string_view(r.end).substr(6)));
-                if (ref < 0) return syntax_error(r.line, "unbekannte Aufgabe nach „until“");
-                if (!raw[static_cast<std::size_t>(ref)].resolved) continue;
-                end = g.tasks[static_cast<std::size_t>(ref)].start;
+            if (until) {
+                end = until;
+            } else if (auto dur = parse_gantt_duration(r.end, *start)) {
+                if (*dur > gantt_max_time() - *start) return out_of_range(r.line);
+                end = task.milestone || task.vert ? *start + *dur : cal.end_after(*start, *dur);
             } else if (auto date = parse_gantt_date(r.end, g.date_format)) {
-                end = *date;
+                end = *date + (inclusive_ends ? kGanttDay : 0);  // the end day itself belongs to the task
             } else {
-                return syntax_error(r.line, "Dauer wie „3d“ oder ein Enddatum im Format „" + g.date_format +
-                                                "“ erwartet, gefunden „" + r.end + "“");
+                return syntax_error(r.line, "Dauer wie „3d“ oder ein Enddatum im Format „" + excerpt(g.date_format) +
+                                                "“ erwartet, gefunden „" + excerpt(r.end) + "“");
             }
+            if (*end > gantt_max_time() || *start < gantt_min_time()) return out_of_range(r.line);
             task.start = *start;
             task.end = std::max(*start, *end);
-            r.resolved = true;
-            progress = true;
-            ++done;
+            state[k] = Done;
+            stack.pop_back();
         }
     }
-    for (const auto& r : raw)
-        if (!r.resolved) return syntax_error(r.line, "Beginn hängt im Kreis von sich selbst ab („after“)");
     return g;
 }
 

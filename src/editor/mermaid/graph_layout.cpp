@@ -107,6 +107,18 @@ void orient(std::vector<Point>& pts, Point tail, Point head) {
 }  // namespace
 
 Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
+    if (graph.edges.size() > kMaxLayoutEdges || graph.nodes.size() > 2 * kMaxLayoutEdges)
+        return Error{"Das Diagramm hat zu viele Kanten oder Knoten (höchstens " + std::to_string(kMaxLayoutEdges) +
+                     " Kanten und " + std::to_string(2 * kMaxLayoutEdges) + " Knoten)"};
+    // Nested groups are drawn one over the other: their depth bounds the
+    // drawing time (and a parent chain that loops is refused here).
+    for (const auto& c : graph.clusters) {
+        int depth = 1;
+        for (int p = c.parent; p >= 0; p = graph.clusters[static_cast<std::size_t>(p)].parent)
+            if (++depth > kMaxClusterDepth || p >= static_cast<int>(graph.clusters.size()))
+                return Error{"Das Diagramm ist zu tief verschachtelt (höchstens " + std::to_string(kMaxClusterDepth) +
+                             " Ebenen)"};
+    }
     GraphvizContext& ctx = graphviz();
     std::lock_guard lock(ctx.mutex);
     graphviz_messages.clear();
@@ -127,6 +139,16 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
     set(g, "margin", "0");
     set(g, "pad", "0");
     if (compound) set(g, "compound", "true");
+    // Layout time grows steeply with the edges: large graphs get fewer
+    // crossing-reduction rounds and ranking iterations, the largest straight edges.
+    std::size_t work = graph.edges.size();
+    for (const auto& e : graph.edges) work += e.label_width > 0 && e.label_height > 0;
+    if (work > 120) {
+        set(g, "mclimit", "0.1");
+        set(g, "nslimit", "1");
+        set(g, "nslimit1", "1");
+    }
+    if (work > 250) set(g, "splines", "line");
 
     // clusters, parents before children (parents always have lower indices or are resolved recursively)
     std::vector<Agraph_t*> subs(graph.clusters.size(), nullptr);
@@ -167,6 +189,12 @@ Result<GraphPlacement> layout_graph(const LayoutGraph& graph) {
         const auto& n = graph.nodes[i];
         nodes.push_back(make_node("n" + std::to_string(i), n.width, n.height, n.shape, n.cluster));
     }
+    // An empty cluster gets no layout record of its own: a placeholder keeps
+    // room for its frame (and its bounding box valid).
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (!agfstnode(subs[i]))
+            make_node("e" + std::to_string(i), std::max(40.0, graph.clusters[i].title_width), 20, LayoutShape::Box,
+                      static_cast<int>(i));
 
     // Edges that close a cycle (found the way dot finds them, depth first in
     // node order): a label of such an edge must sit between its two ends, so
@@ -332,6 +360,21 @@ void offset_placement(GraphPlacement& pl, double dx, double dy) {
         c.x += dx;
         c.y += dy;
     }
+}
+
+Result<GraphPlacement> layout_graph_with_margin(const LayoutGraph& graph, double margin) {
+    auto placed = layout_graph(graph);
+    if (placed) offset_placement(*placed, margin, margin);
+    return placed;
+}
+
+LayoutEdge labelled_edge(std::size_t from, std::size_t to, const TextBox& label) {
+    LayoutEdge e;
+    e.from = from;
+    e.to = to;
+    e.label_width = label.w + 4;
+    e.label_height = label.h;
+    return e;
 }
 
 }  // namespace qv

@@ -63,9 +63,20 @@ struct GraphPlacement {
     std::vector<ClusterPlace> clusters;
 };
 
+// Mermaid's own limit on the edges of a diagram; it also bounds the layout time.
+constexpr std::size_t kMaxLayoutEdges = 500;
+// The deepest nesting of clusters (subgraphs, composite states, namespaces).
+constexpr int kMaxClusterDepth = 50;
+
 Result<GraphPlacement> layout_graph(const LayoutGraph& graph);
 
 // Moves everything in a placement by (dx, dy).
 void offset_placement(GraphPlacement& placement, double dx, double dy);
+
+// The layout moved by (margin, margin): a picture with that margin on every side.
+Result<GraphPlacement> layout_graph_with_margin(const LayoutGraph& graph, double margin);
+
+// An edge whose label box fits `label` with a little room at its sides.
+LayoutEdge labelled_edge(std::size_t from, std::size_t to, const TextBox& label);
 
 }  // namespace qv

@@ -73,7 +73,9 @@ struct MermaidRasterSize {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
 };
-MermaidRasterSize mermaid_raster_size(float svg_width, float svg_height, float pixels_per_point);
+// `max_side` is the longest side the bitmap may have (4096 pixels in the app).
+MermaidRasterSize mermaid_raster_size(float svg_width, float svg_height, float pixels_per_point,
+                                      float max_side = 4096);
 
 // "#rrggbb" of a colour (alpha is not written).
 std::string mermaid_hex(MermaidColor c);
@@ -82,6 +84,6 @@ std::string mermaid_hex(MermaidColor c);
 Result<MermaidImage> render_mermaid(std::string_view source, const MermaidColors& colors, float pixels_per_point);
 
 // SVG text to bitmap (the rasteriser step of render_mermaid).
-Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point);
+Result<MermaidImage> rasterize_svg(std::string_view svg, float pixels_per_point, float max_side = 4096);
 
 }  // namespace qv

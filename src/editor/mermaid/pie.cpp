@@ -80,6 +80,7 @@ Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidT
         legend.push_back(t);
     }
     auto color = [&](std::size_t i) { return th.pie_colors[i % th.pie_colors.size()]; };
+    const std::string opacity = "fill-opacity:" + svg_num(th.pie_opacity);
     std::vector<std::size_t> drawn;
     for (std::size_t i = 0; i < pie.slices.size(); ++i)
         if (pie.slices[i].value > 0) drawn.push_back(i);
@@ -89,13 +90,13 @@ Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidT
         double a1 = a0 + frac * 2 * M_PI;
         auto pt = [&](double a, double rr) { return Point{cx + rr * std::sin(a), cy - rr * std::cos(a)}; };
         if (drawn.size() == 1) {
-            svg.circle(cx, cy, r, color(i), th.pie_stroke, 2, "fill-opacity:0.7");
+            svg.circle(cx, cy, r, color(i), th.pie_stroke, 2, opacity);
         } else {
             Point p0 = pt(a0, r), p1 = pt(a1, r);
             std::string d = "M" + svg_num(cx) + "," + svg_num(cy) + " L" + svg_num(p0.x) + "," + svg_num(p0.y) + " A" +
                             svg_num(r) + "," + svg_num(r) + " 0 " + (a1 - a0 > M_PI ? "1" : "0") + " 1 " +
                             svg_num(p1.x) + "," + svg_num(p1.y) + " Z";
-            svg.path(d, color(i), th.pie_stroke, 2, {}, "fill-opacity:0.7");
+            svg.path(d, color(i), th.pie_stroke, 2, {}, opacity);
         }
         a0 = a1;
     }
@@ -106,10 +107,10 @@ Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidT
         a0 += frac * 2 * M_PI;
         char buf[16];
         std::snprintf(buf, sizeof buf, "%.0f%%", frac * 100);
-        svg.text(cx + 0.75 * r * std::sin(mid), cy - 0.75 * r * std::cos(mid), {buf}, 17, th.text_color);
+        const double at = th.pie_text_position * r;
+        svg.text(cx + at * std::sin(mid), cy - at * std::cos(mid), {buf}, 17, th.text_color);
     }
-    svg.circle(cx, cy, r + 1, {}, th.pie_stroke, 2);
-    if (!pie.title.empty()) svg.text(cx, 17, {pie.title}, 25, th.text_color);
+    svg.circle(cx, cy, r + th.pie_outer_stroke_width / 2, {}, th.pie_stroke, th.pie_outer_stroke_width);
     double ly = cy - 22.0 * static_cast<double>(legend.size()) / 2;
     for (std::size_t i = 0; i < legend.size(); ++i) {
         double y = ly + 22.0 * static_cast<double>(i);
@@ -117,6 +118,14 @@ Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidT
         svg.text(legend_x + 22, y + 11, {legend[i]}, 17, th.text_color, TextAnchor::Start);
     }
     double width = std::max(450.0, legend_x + 22 + legend_w + 50);
+    // The title stands centred over the pie; a long one widens the picture on both sides.
+    if (!pie.title.empty()) {
+        double half = text_width(th.font_family, pie.title, 25) / 2 + 10;
+        double shift = std::max(0.0, half - cx);
+        svg.text(cx, 17, {pie.title}, 25, th.text_color);
+        shift_body(svg, shift);
+        width = std::max(width + shift, cx + shift + half);
+    }
     return svg.finish(width, 450);
 }
 

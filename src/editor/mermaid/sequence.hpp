@@ -1,5 +1,7 @@
 #pragma once
-// Sequence diagrams: participants, messages, notes, boxes and activations.
+// Sequence diagrams: participants of several kinds, boxes around them,
+// messages, notes, frames (loop, alt, par, …), background rects,
+// activations, creation and destruction.
 #include <string>
 #include <vector>
 
@@ -7,30 +9,47 @@
 
 namespace qv {
 
+enum class SeqShape { Box, Actor, Boundary, Control, Entity, Database, Collections, Queue };
+
 struct SeqParticipant {
     std::string id, label;
-    bool actor = false;
+    SeqShape shape = SeqShape::Box;
+    int box = -1;              // index into boxes
+    bool created = false;      // appears with the message after "create"
+    bool destroyed = false;    // ends with the message after "destroy"
 };
 
-enum class SeqArrow { Solid, SolidArrow, SolidCross, SolidOpen, Dotted, DottedArrow, DottedCross, DottedOpen };
+struct SeqBox {
+    std::string label, color;  // color empty: transparent
+};
 
-enum class SeqItemKind { Message, Note, BlockStart, BlockElse, BlockEnd, Activate, Deactivate };
+// Line: solid or dotted. Head: what the arrow ends in; half heads show one
+// side of the arrowhead (upper or lower), "stick" ones only its stroke.
+enum class SeqHead { None, Arrow, Cross, Open, HalfTop, HalfBottom, StickTop, StickBottom };
+
+enum class SeqItemKind { Message, Note, BlockStart, BlockElse, BlockEnd, Activate, Deactivate, Autonumber };
 enum class NotePlace { LeftOf, RightOf, Over };
 
 struct SeqItem {
     SeqItemKind kind = SeqItemKind::Message;
     std::size_t from = 0, to = 0;  // participants (a note over one participant: from == to)
-    SeqArrow arrow = SeqArrow::SolidArrow;
+    bool dotted = false;
+    SeqHead head = SeqHead::Arrow;
+    bool head_at_start = false;  // the reverse half heads point back at the sender
+    bool both_ends = false;      // <<->>
+    bool central_from = false, central_to = false;  // "()" at the sender / receiver side
     bool activate_target = false, deactivate_source = false;
+    bool creates = false, destroys_from = false, destroys_to = false;
     NotePlace place = NotePlace::Over;
-    std::string text;   // message or note text, block condition
-    std::string block;  // "loop", "alt", "else", "and", … for block items
+    std::string text;   // message or note text, block condition, rect colour
+    std::string block;  // "loop", "alt", "else", "and", "rect", … for block items
+    double number = 0, step = 1;  // autonumber start and step; step 0 turns numbering off
 };
 
 struct SequenceDiagram {
     std::vector<SeqParticipant> participants;
+    std::vector<SeqBox> boxes;
     std::vector<SeqItem> items;
-    bool autonumber = false;
     std::string title;
 };
 

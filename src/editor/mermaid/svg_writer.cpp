@@ -110,10 +110,12 @@ void SvgWriter::text(double x, double cy, const std::vector<std::string>& lines,
     double top = cy - lh * static_cast<double>(lines.size()) / 2;
     const char* a = anchor == TextAnchor::Start ? "start" : anchor == TextAnchor::End ? "end" : "middle";
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string cut;
+        std::string_view line = drawn_line(lines[i], cut);
         double baseline = top + lh * static_cast<double>(i) + (lh - (m.ascent + m.descent)) / 2 + m.ascent;
         body += "<text x=\"" + svg_num(x) + "\" y=\"" + svg_num(baseline) + "\" text-anchor=\"" + a +
                 "\" style=\"font-size:" + svg_num(px) + "px;fill:" + xml_escape(color) +
-                (bold ? ";font-weight:bold" : "") + "\">" + xml_escape(lines[i]) + "</text>\n";
+                (bold ? ";font-weight:bold" : "") + "\">" + xml_escape(line) + "</text>\n";
     }
 }
 
@@ -184,4 +186,11 @@ TextBox text_box(const MermaidTheme& theme, std::string_view label, double px, b
     return b;
 }
 
+}  // namespace qv
+
+namespace qv {
+void shift_body(SvgWriter& svg, double dx) {
+    if (dx <= 0) return;
+    svg.body = "<g transform=\"translate(" + svg_num(dx) + ",0)\">\n" + svg.body + "</g>\n";
+}
 }  // namespace qv

@@ -58,3 +58,9 @@ struct TextBox {
 TextBox text_box(const MermaidTheme& theme, std::string_view label, double px = 0, bool bold = false);
 
 }  // namespace qv
+
+namespace qv {
+// Moves everything written so far `dx` units to the right (for what would
+// otherwise stand out on the left of the picture).
+void shift_body(SvgWriter& svg, double dx);
+}  // namespace qv

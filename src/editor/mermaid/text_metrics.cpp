@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "editor/mermaid/font_database.hpp"
+#include "store/text.hpp"
 
 namespace qv {
 namespace {
@@ -45,8 +46,16 @@ PangoFontDescription* description(std::string_view family, double px, bool bold)
 
 }  // namespace
 
+std::string_view drawn_line(std::string_view line, std::string& storage) {
+    if (line.size() <= kMaxLineChars || char_count(line) <= kMaxLineChars) return line;
+    storage = take_chars(line, kMaxLineChars) + "…";
+    return storage;
+}
+
 double text_width(std::string_view family, std::string_view line, double px, bool bold) {
     if (line.empty()) return 0;
+    std::string cut;
+    line = drawn_line(line, cut);
     Measurer& m = measurer();
     std::lock_guard lock(m.mutex);
     PangoLayout* layout = pango_layout_new(m.context);

@@ -1,11 +1,24 @@
 #include "editor/mermaid/theme.hpp"
 
+#include <algorithm>
+#include <string>
+
+#include "editor/mermaid/css_color.hpp"
+#include "editor/mermaid/diagram_config.hpp"
+
 namespace qv {
 
 MermaidTheme mermaid_default_theme() {
     MermaidTheme t;
     t.pie_colors = {"#ECECFF", "#ffffde", "#b5ff20", "#b9b9ff", "#ffff78", "#d7ff8c",
                     "#8080ff", "#ffff2b", "#a5e600", "#5252ff", "#dede00", "#6b9900"};
+    t.scale_colors = {"#8686ff", "#ffff78", "#d7ff86", "#c286ff", "#ff86ff", "#ff86c2",
+                      "#ff8686", "#ffc286", "#c2ff86", "#86ffc2", "#86ffff", "#86c2ff"};
+    t.journey_fills = {"#ECECFF", "#ffffde", "#ffecfe", "#deffe0", "#ecfffe", "#ffdee0", "#ffefec", "#defbff"};
+    t.actor_colors = {"#8FBC8F", "#7CFC00", "#00FFFF", "#20B2AA", "#B0E0E6", "#FFFFE0"};
+    t.xy_palette = {"#ECECFF", "#8493A6", "#FFC3A0", "#DCDDE1", "#B8E994",
+                    "#D1A36F", "#C3CDE6", "#FFB6C1", "#496078", "#F8F3E3"};
+    t.git_colors = {"#0000EC", "#DEDE00", "#9DEC00", "#0076EC", "#00ECEC", "#00EC76", "#EC00EC", "#EC0000"};
     return t;
 }
 
@@ -48,7 +61,90 @@ MermaidTheme mermaid_dark_theme() {
     t.task_text = "#ffffff";
     t.task_text_outside = "#cccccc";
     t.task_text_dark = "#ffffff";
+    t.scale_colors = {"#0b0000", "#4d1037", "#3f5258", "#4f2f1b", "#6e0a0a", "#3b0048",
+                      "#995a01", "#154706", "#161722", "#00296f", "#01629c", "#010029"};
+    t.mindmap_root_fill = "#4b508f";
+    t.mindmap_root_text = "#ffffff";
+    t.journey_fills = {"#1f2020", "#474a4a", "#262e2d", "#3d4a48", "#2a2a2e", "#46464f", "#2d2a26", "#4f4a40"};
+    t.actor_colors = {"#8FBC8F", "#7CFC00", "#00FFFF", "#20B2AA", "#B0E0E6", "#FFFFE0"};
+    t.face_fill = "#FFF8DC";
+    t.face_stroke = "#999999";
+    t.quadrant_fills[0] = "#1f2020";
+    t.quadrant_fills[1] = "#242525";
+    t.quadrant_fills[2] = "#292a2a";
+    t.quadrant_fills[3] = "#2e2f2f";
+    t.quadrant_border = "#cccccc";
+    t.quadrant_point = "#9a9dd6";
+    t.xy_palette = {"#3498db", "#2ecc71", "#e74c3c", "#f1c40f", "#bdc3c7",
+                    "#ffffff", "#34495e", "#9b59b6", "#1abc9c", "#e67e22"};
+    t.git_colors = {"#3f5fe0", "#c9c930", "#8ad12c", "#2f8fe0", "#2cc9c9", "#2cc97a", "#c94fc9", "#d94a4a"};
+    t.exclude_fill = "#444444";
+    t.vert_color = "#cccccc";
     return t;
+}
+
+namespace {
+
+// A colour scheme of Mermaid's for the light theme.
+struct Scheme {
+    const char *node_fill, *node_stroke, *line, *cluster_fill, *cluster_stroke, *task_fill, *task_stroke, *active_fill,
+        *section0, *section1;
+    std::vector<std::string> pie;
+};
+
+const Scheme kForest{"#cde498", "#13540c", "green",   "#cdffb2", "#6eaa49", "#487e3a", "#13540c", "#cde498", "#6eaa49",
+                     "#cdffb2",
+                     {"#cde498", "#cdffb2", "#98e4c8", "#afc698", "#88a37c", "#7fc99f", "#a9d18e", "#63a26f", "#c3e6a5",
+                      "#6f8f5f", "#9ad0a0", "#4f7f4f"}};
+const Scheme kNeutral{"#eeeeee", "#999999", "#666666", "#f4f4f4", "#999999", "#707070", "#444444", "#cccccc", "#eeeeee",
+                      "#f8f8f8",
+                      {"#eeeeee", "#cccccc", "#aaaaaa", "#999999", "#dddddd", "#bbbbbb", "#888888", "#e5e5e5", "#c4c4c4",
+                       "#a3a3a3", "#d4d4d4", "#777777"}};
+
+void apply_scheme(MermaidTheme& t, const Scheme& s) {
+    t.node_fill = s.node_fill;
+    t.node_stroke = s.node_stroke;
+    t.line_color = s.line;
+    t.cluster_fill = s.cluster_fill;
+    t.cluster_stroke = s.cluster_stroke;
+    t.frame_label_fill = s.node_fill;
+    t.task_fill = s.task_fill;
+    t.task_stroke = s.task_stroke;
+    t.active_fill = s.active_fill;
+    t.active_stroke = s.task_stroke;
+    t.section_fills[0] = s.section0;
+    t.section_fills[1] = s.section1;
+    t.pie_colors = s.pie;
+}
+
+}  // namespace
+
+void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
+    std::string scheme(c.get("config.theme").value_or(""));
+    if (!t.dark && scheme == "forest") apply_scheme(t, kForest);
+    else if (!t.dark && scheme == "neutral") apply_scheme(t, kNeutral);
+    auto color = [&](std::string_view key, std::string& into) {
+        if (auto v = c.get(key))
+            if (auto col = css_color(*v)) into = *col;
+    };
+    const std::string v = "config.themeVariables.";
+    color(v + "primaryColor", t.node_fill);
+    color(v + "primaryBorderColor", t.node_stroke);
+    color(v + "primaryTextColor", t.primary_text_color);
+    color(v + "lineColor", t.line_color);
+    color(v + "noteBkgColor", t.note_fill);
+    color(v + "noteBorderColor", t.note_stroke);
+    color(v + "noteTextColor", t.note_text);
+    color(v + "actorBkg", t.node_fill);
+    color(v + "actorBorder", t.node_stroke);
+    color(v + "actorTextColor", t.actor_text);
+    color(v + "pieStrokeColor", t.pie_stroke);
+    for (std::size_t i = 0; i < t.pie_colors.size(); ++i) color(v + "pie" + std::to_string(i + 1), t.pie_colors[i]);
+    t.pie_outer_stroke_width = std::clamp(c.number(v + "pieOuterStrokeWidth", t.pie_outer_stroke_width), 0.0, 20.0);
+    t.pie_opacity = std::clamp(c.number(v + "pieOpacity", t.pie_opacity), 0.0, 1.0);
+    t.pie_text_position = std::clamp(c.number("config.pie.textPosition", t.pie_text_position), 0.0, 1.0);
+    auto compact = [&](std::string_view key) { return c.get(key) == std::optional<std::string_view>("compact"); };
+    t.gantt_compact = compact("displayMode") || compact("config.displayMode") || compact("config.gantt.displayMode");
 }
 
 }  // namespace qv

@@ -39,9 +39,41 @@ struct MermaidTheme {
     std::string crit_fill = "#ff8888", crit_stroke = "#ff0000";
     std::string task_text = "#ffffff", task_text_outside = "#000000";
     std::string task_text_dark = "#000000";  // on done, active and crit bars
+    // the colour scale of timeline sections and mindmap branches (twelve, repeating)
+    std::vector<std::string> scale_colors;
+    std::string mindmap_root_fill = "#6c6cff", mindmap_root_text = "#ffffff";
+    // journey: section and task fills (eight, repeating), actor dots, score faces
+    std::vector<std::string> journey_fills;
+    std::vector<std::string> actor_colors;
+    std::string face_fill = "#FFF8DC", face_stroke = "#999999";
+    // quadrant chart: quadrants 1 to 4 (top right, top left, bottom left, bottom right)
+    std::string quadrant_fills[4] = {"#ECECFF", "#f1f1ff", "#f6f6ff", "#fbfbff"};
+    std::string quadrant_border = "#c7c7f1";
+    std::string quadrant_point = "#8686ff";
+    double quadrant_width = 500, quadrant_height = 500;  // the whole chart
+    // timelines without sections: each period its own colour, or all the first
+    bool timeline_multicolor = true;
+    // xychart: the colours of the bar and line series, in order
+    std::vector<std::string> xy_palette;
+    // gitGraph: the colours of the branches, in order, repeated after the last
+    std::vector<std::string> git_colors;
+    std::string exclude_fill = "#eeeeee";    // excluded days
+    std::string vert_color = "#333333";      // vertical markers
+
+    // Settings a diagram's own configuration may change.
+    double pie_text_position = 0.75;  // slice labels, 0 centre … 1 rim
+    double pie_outer_stroke_width = 2;
+    double pie_opacity = 0.7;
+    bool gantt_compact = false;  // displayMode compact: tasks share rows
 };
 
 MermaidTheme mermaid_default_theme();
 MermaidTheme mermaid_dark_theme();
+
+struct DiagramConfig;
+// What a diagram's front matter or init directive sets: the forest and neutral
+// colour schemes (on the light theme; the app's palette chooses light or
+// dark), theme variables with valid colours, pie and gantt settings.
+void apply_diagram_config(MermaidTheme& theme, const DiagramConfig& config);
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/outside_change.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -89,6 +90,7 @@ BlockSyncResult sync_blocks_into_note(EditorState& editor, Note* note, MonoTimeP
     if (!note) return result;
     std::string body = blocks_to_markdown(editor.blocks);
     if (body != note->body) {
+        keep_current_text_as_base(*note);
         note->body = body;
         note->dirty = true;
         note->last_edit = now;
