@@ -445,6 +445,7 @@ RescanChange Vault::scan(bool at_open) {
     }
     if (notes.size() != old.size()) change.relisted = true;
     if (change.relisted) change.reloaded.clear();
+    ++paths_changed;  // the list stands in new storage
     return change;
 }
 

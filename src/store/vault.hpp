@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/fs.hpp"
@@ -83,6 +84,17 @@ struct Vault {
     std::vector<std::string> folders;  // "/"-separated, relative to root
     VaultWatch watch;                  // started by open; without it every rescan walks
     std::size_t full_scans = 0;        // walks done by rescan and rescan_full
+    // Which notes lie at each path (by the hash of its same_path_key), built
+    // when asked for after the list moved (its storage or length changed, or
+    // `paths_changed` was raised) and kept in step by renames in place.
+    struct PathIndex {
+        const Note* data = nullptr;
+        std::size_t size = 0;
+        std::uint64_t generation = ~0ull;
+        std::unordered_multimap<std::uint64_t, std::size_t> by_hash;
+    };
+    PathIndex path_index;
+    std::uint64_t paths_changed = 0;  // raised by the operations that move notes or give them other paths
     // Notes whose files other programs moved or renamed, as scans found them:
     // the old and the new path. The app takes them to re-point what it shows.
     std::vector<std::pair<fs::path, fs::path>> moved_by_others;
@@ -123,6 +135,10 @@ struct Vault {
     // the next save writes it anew.
     void follow_moved_files(std::vector<Note*>& left, const std::vector<std::size_t>& read_now);
     std::string display_path(const fs::path& path) const;
+    // The notes at `path` (same_path), in list order.
+    std::vector<std::size_t> notes_at(const fs::path& path);
+    // Note `index` took another path in place, leaving `old_path`.
+    void note_path_moved(std::size_t index, const fs::path& old_path);
 
     // --- notes ---
     // folder: none for the default folder, "" for the root, else a folder text.

@@ -87,17 +87,57 @@ std::optional<RescanChange> Vault::settle_changed_files(const std::vector<fs::pa
     }
     if (changed.empty()) return RescanChange{};
 
-    // Which notes lie at those files: one pass, the cheap name test first.
-    // Path texts lie scattered on the heap: fetching them ahead keeps the
-    // pass over a large vault from waiting on memory note by note.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (i + kAhead < notes.size()) __builtin_prefetch(notes[i + kAhead].path.native().data());
-        const std::string_view name = last_name(notes[i].path.native());
-        for (Changed& c : changed) {
-            if (name != c.name || !same_path(notes[i].path, *c.path)) continue;
-            ++c.notes_there;
-            c.note = i;
+    // Which notes lie at those files: by the lookup; where it finds none,
+    // a look at every note makes sure (a file new or gone, seldom).
+    for (Changed& c : changed) {
+        std::vector<std::size_t> there = notes_at(*c.path);
+        if (there.empty())
+            for (std::size_t i = 0; i < notes.size(); ++i)
+                if (last_name(notes[i].path.native()) == c.name && same_path(notes[i].path, *c.path)) there.push_back(i);
+        c.notes_there = there.size();
+        if (!there.empty()) c.note = there.front();
+    }
+
+    // The common case, the app's own saves and other programs' edits of
+    // notes where they stand: each changed file has its one note, which
+    // stands between its neighbours in walk order. A list whose adjacent
+    // notes are all in order is in walk order, so nothing moves: the notes
+    // kept stay, the others are read again in place.
+    {
+        bool in_place = true;
+        for (const Changed& c : changed) {
+            if (!c.modified || c.notes_there != 1) {
+                in_place = false;
+                break;
+            }
+            const std::size_t i = c.note;
+            const auto key = walk_key(*this, notes[i].path);
+            // An unsaved neighbour may be one whose file has gone, which
+            // stands at the end in an order of its own: the general case.
+            const auto listed = [&](std::size_t k) { return !notes[k].dirty; };
+            const auto before = i > 0 && listed(i - 1) ? walk_key(*this, notes[i - 1].path) : std::optional<WalkKey>();
+            const auto after =
+                i + 1 < notes.size() && listed(i + 1) ? walk_key(*this, notes[i + 1].path) : std::optional<WalkKey>();
+            in_place = key && (i == 0 || (before && *before < *key)) && (i + 1 == notes.size() || (after && *key < *after));
+            if (!in_place) break;
+        }
+        std::vector<std::pair<std::size_t, Note>> read;
+        for (std::size_t k = 0; in_place && k < changed.size(); ++k) {
+            const Changed& c = changed[k];
+            if (scan_keeps_note(notes[c.note], c.modified)) continue;
+            const auto key = walk_key(*this, notes[c.note].path);
+            auto loaded = Note::load(*c.path, key && key->walk == 1);
+            if (!loaded) in_place = false;  // it leaves the list: the general case below
+            else read.emplace_back(c.note, std::move(*loaded));
+        }
+        if (in_place) {
+            RescanChange change;
+            for (auto& [i, note] : read) {
+                notes[i] = std::move(note);
+                change.reloaded.push_back(i);
+            }
+            std::sort(change.reloaded.begin(), change.reloaded.end());
+            return change;
         }
     }
 
@@ -226,6 +266,7 @@ std::optional<RescanChange> Vault::settle_changed_files(const std::vector<fs::pa
             reordered.push_back(std::move(notes[note_of(s)]));
     }
     notes = std::move(reordered);
+    ++paths_changed;
     change.relisted = true;
     return change;
 }

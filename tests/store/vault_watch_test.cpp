@@ -145,20 +145,23 @@ TEST_F(Watch, RandomChangesSettleAsAWalkFinds) {
     std::mt19937 rng(16);
     const std::vector<std::string> places = {"Notizen/a.md", "Notizen/b.md", "Notizen/c d.md", "A/x.md",
                                              "A/B/y.md",     "z.md",         ".trash/t.md",    "A/B/a.md"};
-    for (const std::string& p : places) put(p, p);
-    Vault v = open();
-    const auto pick = [&] { return places[rng() % places.size()]; };
     // Each write by the other program gets a time of its own: two writes
     // within one tick of the file system's clock are told apart by no scan.
     int tick = 0;
     const auto written = [&](const std::string& p) {
         (void)set_modified_time(root / p, Clock::now() + std::chrono::hours(1) + std::chrono::seconds(++tick));
     };
-    for (int round = 0; round < 120; ++round) {
+    for (const std::string& p : places) {
+        put(p, p);
+        written(p);
+    }
+    Vault v = open();
+    const auto pick = [&] { return places[rng() % places.size()]; };
+    for (int round = 0; round < 160; ++round) {
         SCOPED_TRACE(round);
         for (int k = static_cast<int>(rng() % 3); k >= 0; --k) {
             const std::string p = pick();
-            switch (rng() % 5) {
+            switch (rng() % 8) {
                 case 0:
                     edit_in_place(p, "edit " + std::to_string(round));
                     written(p);
@@ -179,7 +182,37 @@ TEST_F(Watch, RandomChangesSettleAsAWalkFinds) {
                         (void)n.save();
                     }
                     break;
+                case 5:  // the app renames a note after its new title
+                    if (has_note(v, root / p)) {
+                        const std::size_t i = at(v, p);
+                        v.notes[i].body = "# T" + std::to_string(round % 4) + "\n";
+                        v.notes[i].dirty = true;
+                        (void)v.notes[i].save();
+                        (void)v.rename_note_to_title(i);
+                    }
+                    break;
+                case 6:  // the app moves a note to the trash, or back, or elsewhere
+                    if (has_note(v, root / p)) {
+                        const std::size_t i = at(v, p);
+                        if (v.notes[i].in_trash)
+                            (void)v.restore_from_trash(i);
+                        else if (rng() % 2)
+                            (void)v.move_to_trash(i);
+                        else
+                            (void)v.move_note_to_folder(i, "A");
+                    }
+                    break;
+                case 7:  // the app makes a note
+                    (void)v.create_note(std::string("Notizen"), {}, "# Neu " + std::to_string(round) + "\n");
+                    break;
             }
+        }
+        // The vault's lookup by path is every note's plain answer.
+        for (std::size_t i = 0; i < v.notes.size(); ++i) {
+            std::vector<std::size_t> plain;
+            for (std::size_t k = 0; k < v.notes.size(); ++k)
+                if (same_path(v.notes[k].path, v.notes[i].path)) plain.push_back(k);
+            ASSERT_EQ(v.notes_at(v.notes[i].path), plain) << v.notes[i].path;
         }
         v.rescan();
         // What a walk gives from the same state (unsaved notes kept as they
