@@ -100,17 +100,18 @@ BENCHMARK(BM_IdleFrame10kNotes)->Unit(benchmark::kMicrosecond)->Iterations(1200)
 void BM_IdleFrame50kNotes(benchmark::State& state) { idle_frames(state, 50000); }
 BENCHMARK(BM_IdleFrame50kNotes)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
-// The wake-up every four seconds with nothing changed: each frame is one,
-// with its rescan, as the idle window draws them.
-void BM_WakeUpFrame(benchmark::State& state) {
-    AppBench* b = bench_for(state, static_cast<int>(state.range(0)));
-    if (!b) return;
-    const std::size_t walks = b->app->vault->full_scans;
+// Wake-ups four seconds apart, each a frame with its rescan, as the idle
+// window draws them; `before` runs ahead of each (untimed). Reports the UI
+// thread's CPU per wake-up, the largest, and the walks the rescans did.
+template <class Before>
+void wake_ups(benchmark::State& state, AppBench& b, Before before) {
+    const std::size_t walks = b.app->vault->full_scans;
     double cpu = 0, most = 0;
     for (auto _ : state) {
-        b->ui->advance(4.0f);
+        before();
+        b.ui->advance(4.0f);
         const double start = thread_cpu_seconds();
-        b->frame();
+        b.frame();
         const double took = thread_cpu_seconds() - start;
         cpu += took;
         most = std::max(most, took);
@@ -118,12 +119,17 @@ void BM_WakeUpFrame(benchmark::State& state) {
     }
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;
     state.counters["max_ms"] = most * 1e3;
-    state.counters["walks"] = static_cast<double>(b->app->vault->full_scans - walks);
+    state.counters["walks"] = static_cast<double>(b.app->vault->full_scans - walks);
+}
+
+// Nothing changed.
+void BM_WakeUpFrame(benchmark::State& state) {
+    if (AppBench* b = bench_for(state, static_cast<int>(state.range(0)))) wake_ups(state, *b, [] {});
 }
 BENCHMARK(BM_WakeUpFrame)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-// The wake-up after another program rewrote one note file: the rescan reads
-// that file again and the lists take in just that note.
+// Another program rewrote one note file before each: the rescan reads that
+// file again and the lists take in just that note.
 void BM_WakeUpFrameOneChangedElsewhere(benchmark::State& state) {
     AppBench* b = bench_for(state, static_cast<int>(state.range(0)));
     if (!b) return;
@@ -141,24 +147,11 @@ void BM_WakeUpFrameOneChangedElsewhere(benchmark::State& state) {
     change();  // the first time the note comes to the top of the list
     b->ui->advance(4.0f);
     b->frame();
-    const std::size_t walks = b->app->vault->full_scans;
-    double cpu = 0, most = 0;
-    for (auto _ : state) {
-        change();
-        b->ui->advance(4.0f);
-        const double start = thread_cpu_seconds();
-        b->frame();
-        const double took = thread_cpu_seconds() - start;
-        cpu += took;
-        most = std::max(most, took);
-        state.SetIterationTime(took);
-    }
-    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["max_ms"] = most * 1e3;
-    state.counters["walks"] = static_cast<double>(b->app->vault->full_scans - walks);
+    wake_ups(state, *b, change);
 }
 BENCHMARK(BM_WakeUpFrameOneChangedElsewhere)
     ->Arg(10000)
+    ->Arg(50000)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);

@@ -22,6 +22,7 @@
 
 #include "app/app.hpp"
 #include "app/headless.hpp"
+#include "bench_pictures.hpp"
 #include "bench_vault.hpp"
 #include "panels/note_list.hpp"
 #include "store/fs.hpp"
@@ -66,21 +67,8 @@ private:
 // A photo-sized picture under every path that a note's first picture names,
 // found note file by note file (nothing of it kept).
 void add_pictures(const std::filesystem::path& root, const std::filesystem::path& scratch) {
-    qv::RgbaImage img;
-    img.width = 1600;
-    img.height = 1200;
-    img.pixels.resize(std::size_t{1600} * 1200 * 4);
-    for (std::uint32_t y = 0; y < img.height; ++y)
-        for (std::uint32_t x = 0; x < img.width; ++x) {
-            std::uint8_t* p = &img.pixels[(std::size_t{y} * img.width + x) * 4];
-            p[0] = static_cast<std::uint8_t>(x * 255 / img.width);
-            p[1] = static_cast<std::uint8_t>(y * 255 / img.height);
-            p[2] = static_cast<std::uint8_t>((x ^ y) & 0xff);
-            p[3] = 255;
-        }
-    const auto jpg = qv::encode_image_for_extension(img, "jpg");
     const auto master = scratch / "foto.jpg";
-    if (!jpg || !qv::write_file_safe(master, *jpg)) return;
+    if (!qv::write_bench_photo(master)) return;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
         if (!e.is_regular_file() || e.path().extension() != ".md") continue;
         auto note = qv::Note::load(e.path(), false);

@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "app/fake_textures.hpp"
 #include "app/headless.hpp"
+#include "bench_pictures.hpp"
 #include "bench_vault.hpp"
 #include "panels/note_list.hpp"
 #include "store/fs.hpp"
@@ -51,22 +52,8 @@ struct ThumbBench {
             std::snprintf(line, sizeof line, "\n![bild](attachments/img%04d.png)\n", (k * 7) % 500);
             if (!write_file_safe(root / name, *text + line)) std::abort();
         }
-        // A 1600 × 1200 photo-like picture.
-        RgbaImage img;
-        img.width = 1600;
-        img.height = 1200;
-        img.pixels.resize(std::size_t{1600} * 1200 * 4);
-        for (std::uint32_t y = 0; y < img.height; ++y)
-            for (std::uint32_t x = 0; x < img.width; ++x) {
-                std::uint8_t* p = &img.pixels[(std::size_t{y} * img.width + x) * 4];
-                p[0] = static_cast<std::uint8_t>(x * 255 / img.width);
-                p[1] = static_cast<std::uint8_t>(y * 255 / img.height);
-                p[2] = static_cast<std::uint8_t>((x ^ y) & 0xff);
-                p[3] = 255;
-            }
-        const auto jpg = encode_image_for_extension(img, "jpg");
         const auto master = dir.path() / "foto.jpg";
-        if (!jpg || !write_file_safe(master, *jpg)) std::abort();
+        if (!write_bench_photo(master)) std::abort();
 
         ui = std::make_unique<Headless>();
         app = std::make_unique<App>();

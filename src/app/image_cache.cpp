@@ -34,19 +34,10 @@ void App::trim_image_textures() {
     std::size_t bytes = 0;
     for (const auto& [path, entry] : image_textures)
         if (entry.texture) bytes += texture_bytes(*entry.texture);
-    while (bytes > image_cache_bytes || image_textures.size() > image_cache_entries) {
-        auto oldest = image_textures.end();
-        for (auto it = image_textures.begin(); it != image_textures.end(); ++it)
-            if (oldest == image_textures.end() || it->second.used < oldest->second.used) oldest = it;
-        // What this frame shows stays; its texture is released only after
-        // the frame was drawn (Textures::release waits for that).
-        if (oldest == image_textures.end() || oldest->second.used == frame_number) break;
-        if (oldest->second.texture) {
-            bytes -= texture_bytes(*oldest->second.texture);
-            textures.release(*oldest->second.texture);
-        }
-        image_textures.erase(oldest);
-    }
+    // What this frame shows stays; a texture released goes once the frame was drawn.
+    evict_least_recent(image_textures, textures, frame_number, bytes, [&] {
+        return bytes > image_cache_bytes || image_textures.size() > image_cache_entries;
+    });
 }
 
 void load_image_textures(App& app, const std::vector<std::filesystem::path>& paths,

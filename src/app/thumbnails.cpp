@@ -101,18 +101,9 @@ std::optional<Texture> Thumbnails::find(const std::filesystem::path& path) {
 }
 
 void Thumbnails::evict(Textures& textures) {
-    while (entries_.size() > capacity || bytes_ > capacity_bytes) {
-        auto oldest = entries_.end();
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (oldest == entries_.end() || it->second.used < oldest->second.used) oldest = it;
-        // Never what the rows of this frame show.
-        if (oldest == entries_.end() || oldest->second.used == frame_) break;
-        if (oldest->second.texture) {
-            bytes_ -= texture_bytes(*oldest->second.texture);
-            textures.release(*oldest->second.texture);
-        }
-        entries_.erase(oldest);
-    }
+    // Never what the rows of this frame show.
+    evict_least_recent(entries_, textures, frame_, bytes_,
+                       [&] { return entries_.size() > capacity || bytes_ > capacity_bytes; });
 }
 
 bool Thumbnails::end_frame(Textures& textures) {

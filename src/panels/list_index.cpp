@@ -143,34 +143,53 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
 }
 
 
+inline char ascii_folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // Finds the needle by its first and last byte, sixteen places at a time.
-bool contains(std::string_view hay, std::string_view needle) {
+// `Fold`: the haystack is ASCII whose letters count as lower-cased, and the
+// needle holds no upper-case ASCII letter (a letter of it matches both cases).
+template <bool Fold>
+bool find_text(std::string_view hay, std::string_view needle) {
     const std::size_t m = needle.size(), n = hay.size();
     if (m == 0) return true;
     if (m > n) return false;
     const char* h = hay.data();
     const char* nd = needle.data();
-    if (m == 1) return std::memchr(h, nd[0], n) != nullptr;
+    if (!Fold && m == 1) return std::memchr(h, nd[0], n) != nullptr;
+    const auto same_from = [&](std::size_t at) {
+        if constexpr (!Fold) return std::memcmp(h + at, nd, m) == 0;
+        for (std::size_t k = 0; k < m; ++k)
+            if (ascii_folded(h[at + k]) != nd[k]) return false;
+        return true;
+    };
     const std::size_t starts = n - m + 1;
     std::size_t i = 0;
 #if defined(__SSE2__)
+    // With folding, a letter's bytes are compared with bit 5 set.
+    const auto case_bit_of = [](char c) {
+        return Fold && c >= 'a' && c <= 'z' ? _mm_set1_epi8(0x20) : _mm_setzero_si128();
+    };
     const __m128i first = _mm_set1_epi8(nd[0]), last = _mm_set1_epi8(nd[m - 1]);
+    const __m128i first_or = case_bit_of(nd[0]), last_or = case_bit_of(nd[m - 1]);
     for (; i + 16 <= starts; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), first_or);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1)), last_or);
         unsigned mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (std::memcmp(h + i + bit + 1, nd + 1, m - 2) == 0) return true;
+            if (same_from(i + bit)) return true;
             mask &= mask - 1;
         }
     }
 #endif
     for (; i < starts; ++i)
-        if (h[i] == nd[0] && h[i + m - 1] == nd[m - 1] && std::memcmp(h + i + 1, nd + 1, m - 2) == 0) return true;
+        if (same_from(i)) return true;
     return false;
 }
+
+bool contains(std::string_view hay, std::string_view needle) { return find_text<false>(hay, needle); }
+bool contains_folded(std::string_view hay, std::string_view needle) { return find_text<true>(hay, needle); }
 
 bool has_tag_path(const std::vector<std::string>& tags, const std::string& tag) {
     for (const std::string& t : tags) {
@@ -221,7 +240,6 @@ inline unsigned gram3_of(std::uint64_t v) {
     return static_cast<unsigned>(((v & 0xFFFFFFull) * 0x9E3779B97F4A7C15ull) >> 53);
 }
 inline std::uint64_t shift_in(std::uint64_t v, char c) { return (v << 8) | static_cast<unsigned char>(c); }
-inline char ascii_folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 unsigned gram3_bit(const char* p) { return gram3_of(shift_in(shift_in(shift_in(0, p[0]), p[1]), p[2])); }
 
@@ -249,45 +267,6 @@ bool is_ascii(std::string_view s) {
     for (; i < s.size(); ++i)
         if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
-}
-
-// `contains` for a needle without upper-case ASCII letters in a haystack of
-// ASCII whose letters count as lower-cased.
-bool contains_folded(std::string_view hay, std::string_view needle) {
-    const std::size_t m = needle.size(), n = hay.size();
-    if (m == 0) return true;
-    if (m > n) return false;
-    const char* h = hay.data();
-    const char* nd = needle.data();
-    const auto same_from = [&](std::size_t at) {
-        for (std::size_t k = 0; k < m; ++k)
-            if (ascii_folded(h[at + k]) != nd[k]) return false;
-        return true;
-    };
-    const std::size_t starts = n - m + 1;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // A letter of the needle matches both cases: the byte with bit 5 set.
-    const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i first = _mm_set1_epi8(nd[0]), last = _mm_set1_epi8(nd[m - 1]);
-    const __m128i first_or = letter(nd[0]) ? case_bit : _mm_setzero_si128();
-    const __m128i last_or = letter(nd[m - 1]) ? case_bit : _mm_setzero_si128();
-    for (; i + 16 <= starts; i += 16) {
-        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), first_or);
-        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1)), last_or);
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        while (mask) {
-            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (same_from(i + bit)) return true;
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; i < starts; ++i)
-        if (same_from(i)) return true;
-    return false;
 }
 
 void set_short_text(SearchIndex& si, std::size_t i, const NoteFacts& f) {
