@@ -51,8 +51,9 @@ std::string big_flowchart() {
 const bool registered_examples = [] {
     const auto dir = qv::reference::folder();
     if (dir.empty()) return false;
-    for (const char* page : {"userJourney.md", "mindmap.md", "timeline.md", "quadrantChart.md", "xyChart.md",
-                             "requirementDiagram.md", "gitgraph.md", "c4.md"}) {
+    for (const char* page : {"sequenceDiagram.md", "gantt.md", "pie.md", "userJourney.md", "mindmap.md", "timeline.md", "quadrantChart.md", "xyChart.md",
+                             "requirementDiagram.md", "gitgraph.md", "c4.md", "flowchart.md",
+                             "stateDiagram.md", "classDiagram.md", "entityRelationshipDiagram.md"}) {
         const std::string stem = std::string(page).substr(0, std::string(page).size() - 3);
         for (const auto& ex : qv::reference::examples(dir, page))
             benchmark::RegisterBenchmark((stem + ":" + std::to_string(ex.line)).c_str(),

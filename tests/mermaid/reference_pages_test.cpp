@@ -15,7 +15,8 @@ namespace {
 // The pages whose every example must render.
 const char* const kPages[] = {
     "pie.md", "sequenceDiagram.md", "gantt.md", "userJourney.md", "mindmap.md", "timeline.md", "quadrantChart.md",
-    "xyChart.md", "requirementDiagram.md", "gitgraph.md", "c4.md",
+    "xyChart.md", "requirementDiagram.md", "gitgraph.md", "c4.md", "flowchart.md", "stateDiagram.md", "classDiagram.md",
+    "entityRelationshipDiagram.md",
 };
 
 class ReferencePage : public ::testing::TestWithParam<const char*> {};

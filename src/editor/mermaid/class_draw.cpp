@@ -2,6 +2,7 @@
 
 #include "editor/mermaid/class_diagram.hpp"
 #include "editor/mermaid/edges.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "editor/mermaid/text_metrics.hpp"
 
 namespace qv {
@@ -16,7 +17,7 @@ struct BoxSize {
     double w = 0, head = 0, attrs = 0, methods = 0;
 };
 
-BoxSize box_size(const MermaidTheme& t, const ClassBox& c) {
+BoxSize box_size(const MermaidTheme& t, const ClassBox& c, bool hide_empty_members) {
     BoxSize s;
     double w = text_width(t.font_family, c.label, t.font_size, true);
     if (!c.annotation.empty()) w = std::max(w, text_width(t.font_family, "«" + c.annotation + "»", t.font_size));
@@ -24,8 +25,9 @@ BoxSize box_size(const MermaidTheme& t, const ClassBox& c) {
         for (const auto& m : *list) w = std::max(w, text_width(t.font_family, m.text, t.font_size));
     s.w = std::max(w + 2 * kSide, 80.0);
     s.head = kLine * (c.annotation.empty() ? 1 : 2) + kSection;
-    s.attrs = kLine * static_cast<double>(c.attributes.size()) + kSection;
-    s.methods = kLine * static_cast<double>(c.methods.size()) + kSection;
+    bool empty = c.attributes.empty() && c.methods.empty();
+    s.attrs = hide_empty_members && empty ? 0 : kLine * static_cast<double>(c.attributes.size()) + kSection;
+    s.methods = hide_empty_members && empty ? 0 : kLine * static_cast<double>(c.methods.size()) + kSection;
     return s;
 }
 
@@ -35,17 +37,25 @@ EndMark mark(ClassEnd e) {
         case ClassEnd::Composition: return EndMark::FilledDiamond;
         case ClassEnd::Aggregation: return EndMark::Diamond;
         case ClassEnd::Arrow: return EndMark::Arrow;
+        case ClassEnd::Lollipop:
         case ClassEnd::None: return EndMark::None;
     }
     return EndMark::None;
 }
 
-void member_rows(SvgWriter& svg, const MermaidTheme& t, const std::vector<ClassMember>& list, double x, double top) {
+constexpr double kInterface = 16;  // the circle of a lollipop interface
+
+bool drawn_as_interface(const ClassBox& c) {
+    return c.interface_only && c.attributes.empty() && c.methods.empty() && c.annotation.empty();
+}
+
+void member_rows(SvgWriter& svg, const MermaidTheme& t, const std::vector<ClassMember>& list, double x, double top,
+                 const std::string& color) {
     for (std::size_t k = 0; k < list.size(); ++k) {
         double cy = top + kSection / 2 + kLine * (static_cast<double>(k) + 0.5);
         const ClassMember& m = list[k];
         std::size_t before = svg.body.size();
-        svg.text(x, cy, {m.text}, t.font_size, t.primary_text_color, TextAnchor::Start, false, kLine);
+        svg.text(x, cy, {m.text}, t.font_size, color, TextAnchor::Start, false, kLine);
         if (m.is_static || m.is_abstract) {
             // style the text element just written
             std::size_t at = svg.body.find("style=\"", before);
@@ -72,20 +82,56 @@ void cardinality(SvgWriter& svg, const MermaidTheme& t, const std::vector<Point>
 
 }  // namespace
 
-Result<std::string> class_svg(const std::vector<SourceLine>& lines, const MermaidTheme& t) {
+Result<std::string> class_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front,
+                              const MermaidTheme& t) {
     auto parsed = parse_class_diagram(lines);
     if (!parsed) return Error{parsed.error()};
     const ClassDiagram& d = *parsed;
     if (d.classes.empty()) return syntax_error(lines[0].number, "mindestens eine Klasse erwartet");
+    const bool hide_empty_members = front_matter_flag(front, "hideEmptyMembersBox", false);
+    // Namespaces nest, a frame for each part of a dotted name; in the compact
+    // form only the declared ones have a frame, side by side, with their full name.
+    const bool hierarchical = front_matter_flag(front, "hierarchicalNamespaces", true);
 
     LayoutGraph g;
     g.dir = d.dir;
     g.rank_sep = 64;
+    std::vector<int> frame_of(d.namespaces.size(), -1);  // namespace → its frame (a cluster), if it has one
+    std::vector<std::size_t> frame_space;                // frame → namespace
+    for (std::size_t k = 0; k < d.namespaces.size(); ++k)
+        if (hierarchical || d.namespaces[k].declared) {
+            frame_of[k] = static_cast<int>(frame_space.size());
+            frame_space.push_back(k);
+        }
+    // the frame a class or namespace lies in: its own, else the nearest one around it
+    auto frame_around = [&](int space) {
+        for (int guard = 0; space >= 0 && guard <= kMaxLayoutDepth + 1; ++guard) {
+            if (frame_of[static_cast<std::size_t>(space)] >= 0) return frame_of[static_cast<std::size_t>(space)];
+            space = d.namespaces[static_cast<std::size_t>(space)].parent;
+        }
+        return -1;
+    };
+    std::vector<TextBox> space_titles;
+    for (std::size_t k : frame_space) {
+        const ClassNamespace& ns = d.namespaces[k];
+        space_titles.push_back(text_box(t, hierarchical || ns.labelled ? ns.label : ns.name));
+        g.clusters.push_back({hierarchical ? frame_around(ns.parent) : -1, space_titles.back().w + 16,
+                              space_titles.back().h + 4});
+    }
     std::vector<BoxSize> sizes;
-    for (const auto& c : d.classes) {
-        sizes.push_back(box_size(t, c));
+    std::vector<TextBox> interface_names(d.classes.size());
+    for (std::size_t i = 0; i < d.classes.size(); ++i) {
+        const ClassBox& c = d.classes[i];
+        sizes.push_back(box_size(t, c, hide_empty_members));
         const BoxSize& s = sizes.back();
-        g.nodes.push_back({s.w, s.head + s.attrs + s.methods, LayoutShape::Box, -1});
+        int frame = frame_around(c.space);
+        if (drawn_as_interface(c)) {
+            // the circle, with its name beside it (drawn outside the node, lines end at the circle)
+            interface_names[i] = text_box(t, c.label);
+            g.nodes.push_back({kInterface, kInterface, LayoutShape::Circle, frame});
+        } else {
+            g.nodes.push_back({s.w, s.head + s.attrs + s.methods, LayoutShape::Box, frame});
+        }
     }
     std::vector<TextBox> labels;
     for (const auto& r : d.relations) {
@@ -100,7 +146,8 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const Mermai
     std::vector<TextBox> notes;
     for (const auto& n : d.notes) {
         notes.push_back(text_box(t, n.text));
-        g.nodes.push_back({notes.back().w + 24, notes.back().h + 16, LayoutShape::Box, -1});
+        int frame = n.target >= 0 ? frame_around(d.classes[static_cast<std::size_t>(n.target)].space) : -1;
+        g.nodes.push_back({notes.back().w + 24, notes.back().h + 16, LayoutShape::Box, frame});
         if (n.target >= 0) {
             LayoutEdge e;
             e.from = g.nodes.size() - 1;
@@ -108,13 +155,17 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const Mermai
             g.edges.push_back(e);
         }
     }
-    auto placed = layout_graph(g);
+    auto placed = layout_graph_with_margin(g, kPad);
     if (!placed) return Error{placed.error()};
     GraphPlacement& pl = *placed;
-    offset_placement(pl, kPad, kPad);
 
     SvgWriter svg;
     svg.theme = &t;
+    for (std::size_t k = 0; k < frame_space.size(); ++k) {
+        const ClusterPlace& c = pl.clusters[k];
+        svg.rect(c.x, c.y, c.width, c.height, t.cluster_fill, t.cluster_stroke, 1);
+        svg.text(c.x + c.width / 2, c.y + 4 + space_titles[k].h / 2, space_titles[k].lines, t.font_size, t.text_color);
+    }
     for (std::size_t i = 0; i < d.relations.size(); ++i) {
         const ClassRelation& r = d.relations[i];
         EdgeLook look;
@@ -141,19 +192,29 @@ Result<std::string> class_svg(const std::vector<SourceLine>& lines, const Mermai
         const BoxSize& s = sizes[i];
         const NodePlace& p = pl.nodes[i];
         double x = p.cx - p.width / 2, y = p.cy - p.height / 2;
-        svg.rect(x, y, p.width, p.height, t.node_fill, t.node_stroke, 1);
+        const BoxLook look = box_look(c.style, t.node_fill, t.node_stroke, t.primary_text_color);
+        const std::string &fill = look.fill, &stroke = look.stroke, &color = look.text;
+        const double sw = look.width;
+        if (drawn_as_interface(c)) {
+            svg.circle(p.cx, p.cy, kInterface / 2, fill, stroke, sw);
+            svg.text(p.cx + kInterface / 2 + 4, p.cy - kInterface / 2 - interface_names[i].h / 2, interface_names[i].lines,
+                     t.font_size, color, TextAnchor::Start);
+            continue;
+        }
+        svg.rect(x, y, p.width, p.height, fill, stroke, sw, 0, look.dash_css);
         double name_y = y + kSection / 2 + kLine / 2;
         if (!c.annotation.empty()) {
-            svg.text(p.cx, name_y, {"«" + c.annotation + "»"}, t.font_size, t.primary_text_color, TextAnchor::Middle,
-                     false, kLine);
+            svg.text(p.cx, name_y, {"«" + c.annotation + "»"}, t.font_size, color, TextAnchor::Middle, false, kLine);
             name_y += kLine;
         }
-        svg.text(p.cx, name_y, {c.label}, t.font_size, t.primary_text_color, TextAnchor::Middle, true, kLine);
+        svg.text(p.cx, name_y, styled_lines({c.label}, c.style), t.font_size, color, TextAnchor::Middle, true, kLine);
         double a = y + s.head, m = a + s.attrs;
-        svg.line(x, a, x + p.width, a, t.node_stroke, 1);
-        svg.line(x, m, x + p.width, m, t.node_stroke, 1);
-        member_rows(svg, t, c.attributes, x + kSide, a);
-        member_rows(svg, t, c.methods, x + kSide, m);
+        if (s.attrs > 0 || s.methods > 0) {
+            svg.line(x, a, x + p.width, a, stroke, sw);
+            svg.line(x, m, x + p.width, m, stroke, sw);
+        }
+        member_rows(svg, t, c.attributes, x + kSide, a, color);
+        member_rows(svg, t, c.methods, x + kSide, m, color);
     }
     for (std::size_t k = 0; k < d.notes.size(); ++k) {
         const NodePlace& p = pl.nodes[d.classes.size() + k];

@@ -2,6 +2,7 @@
 
 #include "editor/mermaid/class_diagram.hpp"
 #include "editor/mermaid/flowchart.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -9,16 +10,24 @@ namespace {
 
 bool class_id_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c >= 0x80; }
 
-// "Liste~int~" → "Liste<int>"
+// "Liste~int~" → "Liste<int>", "List~List~int~~" → "List<List<int>>": a "~"
+// before a name opens, one after it closes.
 std::string generics(std::string_view s) {
     std::string out;
-    bool open = false;
-    for (char c : s) {
-        if (c == '~') {
-            out += open ? '>' : '<';
-            open = !open;
-        } else {
+    int depth = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c != '~') {
             out += c;
+            continue;
+        }
+        bool next_is_name = i + 1 < s.size() && class_id_char(static_cast<unsigned char>(s[i + 1]));
+        if (depth > 0 && !next_is_name) {
+            out += '>';
+            --depth;
+        } else {
+            out += '<';
+            ++depth;
         }
     }
     return decode_entities(out);
@@ -64,46 +73,68 @@ ClassMember class_member(std::string_view w) {
 
 namespace {
 
+// A class name as written: a plain name (with "~T~"), or any text in backticks.
+struct ClassName {
+    std::size_t length = 0;  // of the written form
+    std::string id, label;
+};
+
+ClassName name_at(std::string_view s) {
+    ClassName n;
+    if (s.starts_with("`")) {
+        std::size_t close = s.find('`', 1);
+        if (close == std::string_view::npos || close == 1) return n;
+        n.length = close + 1;
+        n.id = n.label = std::string(s.substr(1, close - 1));
+        return n;
+    }
+    std::size_t k = 0;
+    while (k < s.size() && (class_id_char(static_cast<unsigned char>(s[k])) || s[k] == '~')) {
+        if (s[k] == '-' && k + 1 < s.size() && (s[k + 1] == '-' || s[k + 1] == '.')) break;  // a relation
+        ++k;
+    }
+    std::string_view written = s.substr(0, k);
+    n.length = k;
+    std::size_t t = written.find('~');
+    n.id = std::string(t == std::string_view::npos ? written : written.substr(0, t));
+    n.label = generics(written);
+    if (n.id.empty()) n.length = 0;
+    return n;
+}
+
 class ClassParser {
 public:
     explicit ClassParser(const std::vector<SourceLine>& lines) : lines_(lines) {}
 
     Result<ClassDiagram> run() {
         for (i_ = 1; i_ < lines_.size(); ++i_) {
-            Status st = line(lines_[i_].text, lines_[i_].number);
+            Status st = line(without_comment(lines_[i_].text), lines_[i_].number);
             if (!st) return Error{st.error()};
         }
         if (open_class_ >= 0)
-            return syntax_error(lines_.back().number, "„}“ erwartet (Klasse „" + d_.classes[open_class_].label +
+            return syntax_error(lines_.back().number, "„}“ erwartet (Klasse „" +
+                                                          take_chars(d_.classes[static_cast<std::size_t>(open_class_)].label, 40) +
                                                           "“ ist nicht geschlossen)");
-        if (namespaces_ > 0) return syntax_error(lines_.back().number, "„}“ erwartet (Namensraum nicht geschlossen)");
+        if (!spaces_.empty()) return syntax_error(lines_.back().number, "„}“ erwartet (Namensraum nicht geschlossen)");
+        // styles: classDef default, the classes in order, then style statements
+        for (auto& c : d_.classes) c.style = style_for(sheet_, c.id, c.classes);
         return std::move(d_);
     }
 
 private:
-    // Reads a class name at the start of `s`; "" when there is none.
-    static std::string_view name_at(std::string_view s) {
-        std::size_t k = 0;
-        while (k < s.size() && (class_id_char(static_cast<unsigned char>(s[k])) || s[k] == '~')) {
-            if (s[k] == '-' && k + 1 < s.size() && (s[k + 1] == '-' || s[k + 1] == '.')) break;  // a relation
-            ++k;
-        }
-        return s.substr(0, k);
-    }
-
-    static std::string id_of(std::string_view name) {
-        std::size_t t = name.find('~');
-        return std::string(t == std::string_view::npos ? name : name.substr(0, t));
-    }
-
-    std::size_t cls(std::string_view name) {
-        std::string id = id_of(name);
+    Result<std::size_t> cls(const ClassName& name, int n) {
         for (std::size_t i = 0; i < d_.classes.size(); ++i)
-            if (d_.classes[i].id == id) {
-                if (name.find('~') != std::string_view::npos) d_.classes[i].label = generics(name);
+            if (d_.classes[i].id == name.id) {
+                if (name.label != name.id) d_.classes[i].label = name.label;
                 return i;
             }
-        d_.classes.push_back({id, generics(name), {}, {}, {}});
+        if (d_.classes.size() >= kMaxLayoutNodes)
+            return syntax_error(n, "zu viele Klassen (höchstens " + std::to_string(kMaxLayoutNodes) + ")");
+        ClassBox box;
+        box.id = name.id;
+        box.label = name.label;
+        box.space = spaces_.empty() ? -1 : spaces_.back();
+        d_.classes.push_back(std::move(box));
         return d_.classes.size() - 1;
     }
 
@@ -120,73 +151,128 @@ private:
 
     Status expected(int n, std::string_view t) {
         return syntax_error(n, "Klasse, Beziehung („A <|-- B“), „class“ oder „note“ erwartet, gefunden „" +
-                                   std::string(t) + "“");
+                                   take_chars(t, 40) + "“");
+    }
+
+    // "namespace A.B["Titel"] {": opens the namespace, creating its parents
+    Status namespace_line(std::string_view t, int n) {
+        std::string_view rest = trim(t.substr(10, t.size() - 11));
+        std::string label;
+        if (std::size_t br = rest.find('['); br != std::string_view::npos && rest.ends_with("]")) {
+            std::string_view l = trim(rest.substr(br + 1, rest.size() - br - 2));
+            if (l.size() >= 2 && l.front() == '"' && l.back() == '"') l = l.substr(1, l.size() - 2);
+            label = decode_entities(l);
+            rest = trim(rest.substr(0, br));
+        }
+        if (rest.empty()) return syntax_error(n, "Name des Namensraums erwartet");
+        int parent = spaces_.empty() ? -1 : spaces_.back();
+        std::string prefix = parent >= 0 ? d_.namespaces[static_cast<std::size_t>(parent)].name + "." : "";
+        std::size_t pos = 0;
+        while (pos <= rest.size()) {
+            std::size_t dot = rest.find('.', pos);
+            std::string_view part = rest.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
+            std::string full = prefix + std::string(part);
+            int found = -1;
+            for (std::size_t k = 0; k < d_.namespaces.size(); ++k)
+                if (d_.namespaces[k].name == full) found = static_cast<int>(k);
+            if (found < 0) {
+                if (d_.namespaces.size() >= kMaxLayoutClusters || static_cast<int>(spaces_.size()) >= kMaxLayoutDepth)
+                    return syntax_error(n, "zu viele Namensräume");
+                d_.namespaces.push_back({full, std::string(part), parent});
+                found = static_cast<int>(d_.namespaces.size() - 1);
+            }
+            parent = found;
+            prefix = full + ".";
+            if (dot == std::string_view::npos) break;
+            pos = dot + 1;
+        }
+        ClassNamespace& ns = d_.namespaces[static_cast<std::size_t>(parent)];
+        ns.declared = true;
+        if (!label.empty()) {
+            ns.label = label;
+            ns.labelled = true;
+        }
+        spaces_.push_back(parent);
+        return ok_status();
     }
 
     Status line(std::string_view t, int n) {
+        if (t.empty()) return ok_status();
         if (open_class_ >= 0) {
+            ClassBox& c = d_.classes[static_cast<std::size_t>(open_class_)];
             if (t == "}") open_class_ = -1;
             else if (t.ends_with("}")) {
-                add_member(d_.classes[open_class_], t.substr(0, t.size() - 1));
+                add_member(c, t.substr(0, t.size() - 1));
                 open_class_ = -1;
-            } else add_member(d_.classes[open_class_], t);
+            } else add_member(c, t);
             return ok_status();
         }
-        if (t.starts_with("accTitle") || t.starts_with("accDescr") || t.starts_with("classDef ") ||
-            t.starts_with("cssClass ") || t.starts_with("style ") || t.starts_with("click ") ||
+        if (t.starts_with("click ") ||
             t.starts_with("link ") || t.starts_with("callback "))
             return ok_status();
+        if (read_style_statement(t, sheet_, false)) return ok_status();
         if (t.starts_with("direction")) return parse_direction(trim(t.substr(9)), n, d_.dir);
-        if (t.starts_with("namespace ") && t.ends_with("{")) {
-            ++namespaces_;
-            return ok_status();
-        }
+        if (t.starts_with("namespace ") && t.ends_with("{")) return namespace_line(t, n);
         if (t == "}") {
-            if (namespaces_ == 0) return syntax_error(n, "„}“ ohne offene Klasse");
-            --namespaces_;
+            if (spaces_.empty()) return syntax_error(n, "„}“ ohne offene Klasse");
+            spaces_.pop_back();
             return ok_status();
         }
         if (t.starts_with("note")) return note(t, n);
         if (t.starts_with("<<")) {
             std::size_t close = t.find(">>");
             if (close == std::string_view::npos) return syntax_error(n, "„>>“ erwartet");
-            std::string_view name = name_at(trim(t.substr(close + 2)));
-            if (name.empty()) return syntax_error(n, "Klassenname nach der Annotation erwartet");
-            add_member(d_.classes[cls(name)], t.substr(0, close + 2));
+            ClassName name = name_at(trim(t.substr(close + 2)));
+            if (name.length == 0) return syntax_error(n, "Klassenname nach der Annotation erwartet");
+            auto c = cls(name, n);
+            if (!c) return Error{c.error()};
+            add_member(d_.classes[*c], t.substr(0, close + 2));
             return ok_status();
         }
         if (t.starts_with("class ")) return class_line(trim(t.substr(6)), n);
         if (Status st = ok_status(); relation(t, n, st)) return st;
-        std::string_view name = name_at(t);
-        if (name.empty()) return expected(n, t);
-        std::string_view rest = trim(t.substr(name.size()));
-        if (rest.starts_with(":::")) rest = {};
-        if (rest.empty()) {
-            cls(name);
+        ClassName name = name_at(t);
+        if (name.length == 0) return expected(n, t);
+        auto c = cls(name, n);
+        if (!c) return Error{c.error()};
+        std::string_view rest = trim(t.substr(name.length));
+        if (rest.starts_with(":::")) {
+            d_.classes[*c].classes.emplace_back(trim(rest.substr(3)));
             return ok_status();
         }
+        if (rest.empty()) return ok_status();
         if (rest.front() == ':') {
-            add_member(d_.classes[cls(name)], rest.substr(1));
+            add_member(d_.classes[*c], rest.substr(1));
             return ok_status();
         }
         return expected(n, t);
     }
 
-    // class Name [~T~] [["Label"]] [:::css] [{ members [}]]
+    // class Name [~T~] [["Label"]] [<<annotation>>] [:::css] [{ members [}]]
     Status class_line(std::string_view t, int n) {
-        std::string_view name = name_at(t);
-        if (name.empty()) return syntax_error(n, "Klassenname nach „class“ erwartet");
-        std::size_t c = cls(name);
-        std::string_view rest = trim(t.substr(name.size()));
+        ClassName name = name_at(t);
+        if (name.length == 0) return syntax_error(n, "Klassenname nach „class“ erwartet");
+        auto found = cls(name, n);
+        if (!found) return Error{found.error()};
+        std::size_t c = *found;
+        if (!spaces_.empty()) d_.classes[c].space = spaces_.back();
+        std::string_view rest = trim(t.substr(name.length));
         if (rest.starts_with("[\"")) {
             std::size_t close = rest.find("\"]");
             if (close == std::string_view::npos) return syntax_error(n, "„\"]“ erwartet");
             d_.classes[c].label = decode_entities(rest.substr(2, close - 2));
             rest = trim(rest.substr(close + 2));
         }
+        if (rest.starts_with("<<")) {
+            std::size_t close = rest.find(">>");
+            if (close == std::string_view::npos) return syntax_error(n, "„>>“ erwartet");
+            add_member(d_.classes[c], rest.substr(0, close + 2));
+            rest = trim(rest.substr(close + 2));
+        }
         if (rest.starts_with(":::")) {
             std::size_t k = 3;
             while (k < rest.size() && rest[k] != ' ' && rest[k] != '{') ++k;
+            d_.classes[c].classes.emplace_back(rest.substr(3, k - 3));
             rest = trim(rest.substr(k));
         }
         if (rest.empty()) return ok_status();
@@ -207,10 +293,12 @@ private:
         int target = -1;
         if (rest.starts_with("for ")) {
             rest = trim(rest.substr(4));
-            std::string_view name = name_at(rest);
-            if (name.empty()) return syntax_error(n, "Klassenname nach „note for“ erwartet");
-            target = static_cast<int>(cls(name));
-            rest = trim(rest.substr(name.size()));
+            ClassName name = name_at(rest);
+            if (name.length == 0) return syntax_error(n, "Klassenname nach „note for“ erwartet");
+            auto c = cls(name, n);
+            if (!c) return Error{c.error()};
+            target = static_cast<int>(*c);
+            rest = trim(rest.substr(name.length));
         }
         if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"')
             return syntax_error(n, "Notiztext in Anführungszeichen erwartet");
@@ -228,12 +316,13 @@ private:
 
     // A "Name "1" <|-- "*" Name : label" line; false when the line holds no relation.
     bool relation(std::string_view t, int n, Status& st) {
-        // the line of the arrow: the first "--" or ".." outside quotes
+        // the line of the arrow: the first "--" or ".." outside quotes and backticks
         std::size_t at = std::string_view::npos;
-        bool quoted = false;
+        bool quoted = false, ticked = false;
         for (std::size_t k = 0; k + 1 < t.size(); ++k) {
             if (t[k] == '"') quoted = !quoted;
-            if (quoted) continue;
+            if (t[k] == '`') ticked = !ticked;
+            if (quoted || ticked) continue;
             if (t[k] == ':') break;
             if ((t[k] == '-' && t[k + 1] == '-') || (t[k] == '.' && t[k + 1] == '.')) {
                 at = k;
@@ -247,12 +336,14 @@ private:
         auto before = [&](std::string_view s) { return left_end >= s.size() && t.substr(left_end - s.size(), s.size()) == s; };
         auto space_or_quote = [&](std::size_t k) { return k == 0 || t[k - 1] == ' ' || t[k - 1] == '"'; };
         if (before("<|")) r.from_end = ClassEnd::Inheritance, left_end -= 2;
+        else if (before("()")) r.from_end = ClassEnd::Lollipop, left_end -= 2;
         else if (before("*")) r.from_end = ClassEnd::Composition, left_end -= 1;
         else if (before("o") && space_or_quote(left_end - 1)) r.from_end = ClassEnd::Aggregation, left_end -= 1;
         else if (before("<")) r.from_end = ClassEnd::Arrow, left_end -= 1;
         std::string_view after = t.substr(right_start);
         auto end_here = [&](std::size_t len) { return after.size() == len || after[len] == ' ' || after[len] == '"'; };
         if (after.starts_with("|>")) r.to_end = ClassEnd::Inheritance, right_start += 2;
+        else if (after.starts_with("()")) r.to_end = ClassEnd::Lollipop, right_start += 2;
         else if (after.starts_with("*")) r.to_end = ClassEnd::Composition, right_start += 1;
         else if (after.starts_with("o") && end_here(1)) r.to_end = ClassEnd::Aggregation, right_start += 1;
         else if (after.starts_with(">")) r.to_end = ClassEnd::Arrow, right_start += 1;
@@ -261,7 +352,7 @@ private:
         std::string_view right = trim(t.substr(right_start));
         // cardinalities: a quoted text next to the arrow
         if (left.ends_with("\"")) {
-            std::size_t q = left.rfind('"', left.size() - 2);
+            std::size_t q = left.size() >= 2 ? left.rfind('"', left.size() - 2) : std::string_view::npos;
             if (q == std::string_view::npos) return st = syntax_error(n, "öffnendes „\"“ erwartet"), true;
             r.from_card = decode_entities(left.substr(q + 1, left.size() - q - 2));
             left = trim(left.substr(0, q));
@@ -272,19 +363,28 @@ private:
             r.to_card = decode_entities(right.substr(1, q - 1));
             right = trim(right.substr(q + 1));
         }
-        std::string_view a = name_at(left);
-        if (a.empty() || a.size() != left.size())
-            return st = syntax_error(n, "Klassenname vor der Beziehung erwartet, gefunden „" + std::string(left) + "“"), true;
-        std::string_view b = name_at(right);
-        if (b.empty()) return st = syntax_error(n, "Klassenname nach der Beziehung erwartet"), true;
-        std::string_view rest = trim(right.substr(b.size()));
+        ClassName a = name_at(left);
+        if (a.length == 0 || a.length != left.size())
+            return st = syntax_error(n, "Klassenname vor der Beziehung erwartet, gefunden „" + take_chars(left, 40) + "“"), true;
+        ClassName b = name_at(right);
+        if (b.length == 0) return st = syntax_error(n, "Klassenname nach der Beziehung erwartet"), true;
+        std::string_view rest = trim(right.substr(b.length));
         if (!rest.empty()) {
             if (rest.front() != ':')
-                return st = syntax_error(n, "„: Beschriftung“ oder Zeilenende erwartet, gefunden „" + std::string(rest) + "“"), true;
+                return st = syntax_error(n, "„: Beschriftung“ oder Zeilenende erwartet, gefunden „" + take_chars(rest, 40) + "“"), true;
             r.label = decode_entities(trim(rest.substr(1)));
         }
-        r.from = cls(a);
-        r.to = cls(b);
+        auto from = cls(a, n);
+        if (!from) return st = Error{from.error()}, true;
+        auto to = cls(b, n);
+        if (!to) return st = Error{to.error()}, true;
+        if (d_.relations.size() >= kMaxLayoutEdges)
+            return st = syntax_error(n, "zu viele Beziehungen (höchstens " + std::to_string(kMaxLayoutEdges) + ")"), true;
+        r.from = *from;
+        r.to = *to;
+        // the end with the lollipop is the interface, drawn as a circle with its name
+        if (r.from_end == ClassEnd::Lollipop) d_.classes[r.from].interface_only = true;
+        if (r.to_end == ClassEnd::Lollipop) d_.classes[r.to].interface_only = true;
         d_.relations.push_back(r);
         return true;
     }
@@ -293,13 +393,15 @@ private:
     std::size_t i_ = 0;
     ClassDiagram d_;
     int open_class_ = -1;
-    int namespaces_ = 0;
+    std::vector<int> spaces_;  // open namespaces
+    StyleSheet sheet_;
 };
 
 }  // namespace
 
 Result<ClassDiagram> parse_class_diagram(const std::vector<SourceLine>& lines) {
-    return ClassParser(lines).run();
+    std::vector<SourceLine> statements = without_accessibility_texts(lines);
+    return ClassParser(statements).run();
 }
 
 }  // namespace qv

@@ -59,7 +59,6 @@ struct Kind {
 const Kind kinds[] = {
     {"flowchart-elk", flowchart_svg}, {"flowchart", flowchart_svg},   {"graph", flowchart_svg},
     {"sequenceDiagram", sequence_svg, true}, {"pie", pie_svg, true}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
-    {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
     {"erDiagram", er_svg}, {"gantt", gantt_svg, true},
     {"journey", journey_svg, true}, {"mindmap", mindmap_svg}, {"timeline", timeline_svg, true},
     {"quadrantChart", quadrant_svg, true}, {"requirementDiagram", requirement_svg},
@@ -75,6 +74,7 @@ struct ConfiguredKind {
 };
 const ConfiguredKind configured_kinds[] = {
     {"xychart-beta", xychart_svg, true}, {"xychart", xychart_svg, true}, {"gitGraph", gitgraph_svg},
+    {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
 };
 
 // Kinds Mermaid knows that are not drawn here, with their "-beta" names.

@@ -39,7 +39,6 @@ Result<std::string> flowchart_svg(const std::vector<SourceLine>& lines, const Me
 Result<std::string> sequence_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> pie_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> state_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
-Result<std::string> class_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> er_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> gantt_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> journey_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
@@ -53,5 +52,7 @@ Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std:
                                 const MermaidTheme& theme);
 Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
                                  const MermaidTheme& theme);
+Result<std::string> class_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+                              const MermaidTheme& theme);
 
 }  // namespace qv

@@ -26,6 +26,7 @@ double mark_length(EndMark m) {
     switch (m) {
         case EndMark::None: return 0;
         case EndMark::Arrow: return 8;
+        case EndMark::Barb: return 6;
         case EndMark::OpenArrow: return 0;
         case EndMark::Circle: return 9;
         case EndMark::Cross: return 0;
@@ -43,6 +44,7 @@ void draw_mark(SvgWriter& svg, Point tip, Dir d, EndMark m, const EdgeLook& look
     switch (m) {
         case EndMark::None: break;
         case EndMark::Arrow: svg.polygon({tip, at(9, 4.5), at(9, -4.5)}, c, c, 1); break;
+        case EndMark::Barb: svg.polygon({tip, at(10, 6), at(5, 0), at(10, -6)}, c, c, 1); break;
         case EndMark::OpenArrow: {
             Point a = at(9, 4.5), b = at(9, -4.5);
             svg.path("M" + svg_num(a.x) + "," + svg_num(a.y) + " L" + svg_num(tip.x) + "," + svg_num(tip.y) + " L" +

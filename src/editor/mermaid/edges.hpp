@@ -7,7 +7,8 @@
 
 namespace qv {
 
-enum class EndMark { None, Arrow, OpenArrow, Circle, Cross, Triangle, Diamond, FilledDiamond, CrowOne, CrowMany, CrowZeroOne, CrowZeroMany, CrowOneOnly };
+// Barb: the slim notched arrowhead of state diagrams.
+enum class EndMark { None, Arrow, Barb, OpenArrow, Circle, Cross, Triangle, Diamond, FilledDiamond, CrowOne, CrowMany, CrowZeroOne, CrowZeroMany, CrowOneOnly };
 
 struct EdgeLook {
     std::string color;

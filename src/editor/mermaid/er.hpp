@@ -1,11 +1,12 @@
 #pragma once
 // Entity-relationship diagrams: entities with attribute blocks and
-// crow's-foot relations.
+// crow's-foot relations, aliases and styles.
 #include <string>
 #include <vector>
 
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/graph_layout.hpp"
+#include "editor/mermaid/styles.hpp"
 
 namespace qv {
 
@@ -16,8 +17,11 @@ struct ErAttribute {
 };
 
 struct ErEntity {
-    std::string name;
+    std::string name;   // the id relations use
+    std::string label;  // what the box shows: the alias, else the name
     std::vector<ErAttribute> attributes;
+    std::vector<std::string> classes;
+    FlowStyle style;
 };
 
 enum class ErCardinality { ExactlyOne, ZeroOrOne, OneOrMore, ZeroOrMore };

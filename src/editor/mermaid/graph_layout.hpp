@@ -21,6 +21,8 @@ struct LayoutNode {
 };
 
 struct LayoutEdge {
+    // The end nodes. An end given as a cluster (below) may name no node (an
+    // index past the nodes): the layout then picks one inside the cluster.
     std::size_t from = 0, to = 0;
     double label_width = 0, label_height = 0;  // 0 × 0: no label
     int min_len = 1;  // 0: the ends may share a rank
@@ -35,6 +37,11 @@ struct LayoutEdge {
 struct LayoutCluster {
     int parent = -1;
     double title_width = 0, title_height = 0;
+    // A direction of its own for the cluster's contents. It holds when no
+    // edge links anything inside the cluster with anything outside it (edges
+    // that end at the cluster's frame are fine); otherwise the graph's
+    // direction holds, as in Mermaid.
+    std::optional<RankDir> dir;
 };
 
 struct LayoutGraph {
@@ -63,10 +70,15 @@ struct GraphPlacement {
     std::vector<ClusterPlace> clusters;
 };
 
-// Mermaid's own limit on the edges of a diagram; it also bounds the layout time.
-constexpr std::size_t kMaxLayoutEdges = 500;
-// The deepest nesting of clusters (subgraphs, composite states, namespaces).
-constexpr int kMaxClusterDepth = 50;
+// Limits that keep every layout within a fixed time; a larger graph gives an
+// error text.
+inline constexpr std::size_t kMaxLayoutEdges = 500;  // Mermaid's own limit on the edges of a diagram
+inline constexpr std::size_t kMaxLayoutNodes = 1000;
+inline constexpr std::size_t kMaxLayoutClusters = 150;
+inline constexpr int kMaxLayoutDepth = 20;      // clusters inside clusters
+inline constexpr int kMaxEdgeLength = 10;       // ranks an edge may ask for
+inline constexpr double kMaxLayoutSize = 4000;  // of a node or label, in units
+inline constexpr long kMaxLayoutWork = 6000;      // nodes and rank stand-ins for dot (see dot_layout)
 
 Result<GraphPlacement> layout_graph(const LayoutGraph& graph);
 

@@ -58,16 +58,24 @@ std::pair<std::string_view, std::string_view> first_word(std::string_view s) {
     return {s.substr(0, k), trim(s.substr(k))};
 }
 
-Status each_statement(const std::vector<SourceLine>& lines, const std::function<Status(const SourceLine&)>& statement) {
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+std::vector<SourceLine> without_accessibility_texts(const std::vector<SourceLine>& lines) {
+    std::vector<SourceLine> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view t = lines[i].text;
-        if (t.starts_with("accTitle") || t.starts_with("accDescr")) {
+        if (i > 0 && (t.starts_with("accTitle") || t.starts_with("accDescr"))) {
             if (t.starts_with("accDescr") && t.find(':') == std::string_view::npos && t.ends_with("{"))
                 while (i + 1 < lines.size() && lines[i].text != "}") ++i;  // to the block's "}"
             continue;
         }
-        if (Status st = statement(lines[i]); !st) return st;
+        out.push_back(lines[i]);
     }
+    return out;
+}
+
+Status each_statement(const std::vector<SourceLine>& lines, const std::function<Status(const SourceLine&)>& statement) {
+    std::vector<SourceLine> kept = without_accessibility_texts(lines);
+    for (std::size_t i = 1; i < kept.size(); ++i)
+        if (Status st = statement(kept[i]); !st) return st;
     return ok_status();
 }
 

@@ -24,9 +24,12 @@ std::optional<double> read_number(std::string_view s);
 // The first word of `s` (up to a blank) and the rest, trimmed.
 std::pair<std::string_view, std::string_view> first_word(std::string_view s);
 
+// The lines without the accessibility texts ("accTitle: …", "accDescr: …"
+// and "accDescr { … }" blocks); the header line stays.
+std::vector<SourceLine> without_accessibility_texts(const std::vector<SourceLine>& lines);
+
 // Hands each line after the header to `statement`, in order, leaving out the
-// accessibility texts ("accTitle: …", "accDescr: …" and "accDescr { … }"
-// blocks); the first error stops and is given back.
+// accessibility texts; the first error stops and is given back.
 Status each_statement(const std::vector<SourceLine>& lines, const std::function<Status(const SourceLine&)>& statement);
 
 // "key: value" settings of a front-matter block, looked up by the key's last

@@ -1,10 +1,14 @@
 #pragma once
 // State diagrams ("stateDiagram" and "stateDiagram-v2"): states, start and
-// end points, transitions, composite states and notes.
+// end points, transitions, composite states with concurrent regions, notes
+// and styles.
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/mermaid/diagram.hpp"
+#include "editor/mermaid/flowchart.hpp"
 #include "editor/mermaid/graph_layout.hpp"
 
 namespace qv {
@@ -17,6 +21,10 @@ struct StateNode {
     std::vector<std::string> descriptions;  // "id : text" lines
     StateKind kind = StateKind::Normal;
     int parent = -1;  // the composite state it lies in, or -1
+    int region = 0;   // the concurrent region of the parent ("--" separates them)
+    std::optional<RankDir> dir;  // "direction" inside a composite state
+    std::vector<std::string> classes;
+    FlowStyle style;  // from classDef, class, ":::" and style
 };
 
 struct StateTransition {
@@ -41,5 +49,8 @@ Result<StateDiagram> parse_state_diagram(const std::vector<SourceLine>& lines);
 
 // Whether a state holds other states (it is then drawn as a frame around them).
 bool is_composite(const StateDiagram& d, std::size_t state);
+
+// The number of concurrent regions inside a composite state (1 without "--").
+int region_count(const StateDiagram& d, std::size_t state);
 
 }  // namespace qv

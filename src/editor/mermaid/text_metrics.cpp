@@ -3,8 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "editor/mermaid/font_database.hpp"
 #include "store/text.hpp"
@@ -15,6 +15,10 @@ namespace {
 struct Measurer {
     PangoContext* context = nullptr;
     std::mutex mutex;
+    // Widths already measured: labels are measured for the layout and again
+    // when drawn. Cleared when it grows large.
+    std::unordered_map<std::string, double> widths;
+    std::unordered_map<std::string, FontMetrics> metrics;
 };
 
 Measurer& measurer() {
@@ -44,6 +48,10 @@ PangoFontDescription* description(std::string_view family, double px, bool bold)
     return d;
 }
 
+bool is_mark(char c) { return c == kBoldOn || c == kBoldOff || c == kItalicOn || c == kItalicOff; }
+
+constexpr std::size_t kCacheLimit = 20000;
+
 }  // namespace
 
 std::string_view drawn_line(std::string_view line, std::string& storage) {
@@ -52,32 +60,101 @@ std::string_view drawn_line(std::string_view line, std::string& storage) {
     return storage;
 }
 
+std::vector<StyledRun> text_runs(std::string_view line, bool bold, bool italic) {
+    std::vector<StyledRun> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && !is_mark(line[i])) continue;
+        if (i > start) runs.push_back({line.substr(start, i - start), bold, italic});
+        if (i < line.size()) {
+            char c = line[i];
+            if (c == kBoldOn) bold = true;
+            else if (c == kBoldOff) bold = false;
+            else if (c == kItalicOn) italic = true;
+            else italic = false;
+        }
+        start = i + 1;
+    }
+    return runs;
+}
+
+bool has_style_marks(std::string_view line) {
+    return std::any_of(line.begin(), line.end(), is_mark);
+}
+
+std::string strip_style_marks(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line)
+        if (!is_mark(c)) out += c;
+    return out;
+}
+
 double text_width(std::string_view family, std::string_view line, double px, bool bold) {
     if (line.empty()) return 0;
     std::string cut;
     line = drawn_line(line, cut);
+    std::string key;
+    key.reserve(family.size() + line.size() + 16);
+    key += family;
+    key += '\0';
+    key += std::to_string(px);
+    key += bold ? 'b' : 'n';
+    key += line;
     Measurer& m = measurer();
     std::lock_guard lock(m.mutex);
+    if (auto it = m.widths.find(key); it != m.widths.end()) return it->second;
     PangoLayout* layout = pango_layout_new(m.context);
     PangoFontDescription* d = description(family, px, bold);
     pango_layout_set_font_description(layout, d);
-    pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
+    if (has_style_marks(line)) {
+        // the plain text with one attribute per styled run
+        std::string plain;
+        PangoAttrList* attrs = pango_attr_list_new();
+        for (const StyledRun& r : text_runs(line, bold)) {
+            auto begin = static_cast<guint>(plain.size());
+            plain += r.text;
+            auto end = static_cast<guint>(plain.size());
+            PangoAttribute* w = pango_attr_weight_new(r.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+            w->start_index = begin;
+            w->end_index = end;
+            pango_attr_list_insert(attrs, w);
+            if (r.italic) {
+                PangoAttribute* s = pango_attr_style_new(PANGO_STYLE_ITALIC);
+                s->start_index = begin;
+                s->end_index = end;
+                pango_attr_list_insert(attrs, s);
+            }
+        }
+        pango_layout_set_text(layout, plain.data(), static_cast<int>(plain.size()));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    } else {
+        pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
+    }
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     pango_font_description_free(d);
     g_object_unref(layout);
-    return static_cast<double>(logical.width) / PANGO_SCALE;
+    double w = static_cast<double>(logical.width) / PANGO_SCALE;
+    if (m.widths.size() >= kCacheLimit) m.widths.clear();
+    m.widths.emplace(std::move(key), w);
+    return w;
 }
 
 FontMetrics font_metrics(std::string_view family, double px) {
+    std::string key = std::string(family) + '\0' + std::to_string(px);
     Measurer& m = measurer();
     std::lock_guard lock(m.mutex);
+    if (auto it = m.metrics.find(key); it != m.metrics.end()) return it->second;
     PangoFontDescription* d = description(family, px, false);
     PangoFontMetrics* fm = pango_context_get_metrics(m.context, d, nullptr);
     FontMetrics r{static_cast<double>(pango_font_metrics_get_ascent(fm)) / PANGO_SCALE,
                   static_cast<double>(pango_font_metrics_get_descent(fm)) / PANGO_SCALE};
     pango_font_metrics_unref(fm);
     pango_font_description_free(d);
+    if (m.metrics.size() >= 64) m.metrics.clear();
+    m.metrics.emplace(std::move(key), r);
     return r;
 }
 

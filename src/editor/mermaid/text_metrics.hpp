@@ -1,11 +1,21 @@
 #pragma once
 // Text measured as the rasteriser will draw it: pango over the shared font
 // database with absolute sizes and unhinted metrics.
+//
+// A text line may carry style marks (from Markdown strings): they switch bold
+// and italic on and off for the text after them and are never drawn. Labels
+// reach the drawing through label_lines, which drops control characters from
+// what the user wrote, so the marks only ever come from there.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qv {
+
+inline constexpr char kBoldOn = '\x01';
+inline constexpr char kBoldOff = '\x02';
+inline constexpr char kItalicOn = '\x03';
+inline constexpr char kItalicOff = '\x04';
 
 struct FontMetrics {
     double ascent = 0;
@@ -16,6 +26,17 @@ struct FontMetrics {
 // with "…" (the rasteriser's time grows with the square of a line's length).
 constexpr std::size_t kMaxLineChars = 2000;
 std::string_view drawn_line(std::string_view line, std::string& storage);
+// A piece of a line in one style.
+struct StyledRun {
+    std::string_view text;
+    bool bold = false, italic = false;
+};
+// The runs of a line, starting in the given style; empty runs are left out.
+std::vector<StyledRun> text_runs(std::string_view line, bool bold = false, bool italic = false);
+// Whether a line holds style marks.
+bool has_style_marks(std::string_view line);
+// The line without its style marks.
+std::string strip_style_marks(std::string_view line);
 
 // Width of one line of text in SVG units at `px` pixels.
 double text_width(std::string_view family, std::string_view line, double px, bool bold = false);
