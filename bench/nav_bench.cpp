@@ -83,6 +83,21 @@ void BM_NewSearchEveryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NewSearchEveryFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
+// One query, alternating with the empty search: what each query costs.
+void BM_SearchQuery(benchmark::State& state) {
+    Bench& b = bench_for(10000);
+    const char* queries[] = {"kapitel", "garten budget", "zzz", "alpha beta", "notiz"};
+    const char* q = queries[state.range(0)];
+    for (auto _ : state) {
+        b.app->search_query = q;
+        b.ui->frame(*b.app);
+        b.app->search_query.clear();
+        b.ui->frame(*b.app);
+    }
+    state.SetLabel(q);
+}
+BENCHMARK(BM_SearchQuery)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 // Typing into the open note: its facts and the order change every frame.
 void BM_TypingFrame(benchmark::State& state) {
     Bench& b = bench_for(static_cast<int>(state.range(0)));

@@ -145,7 +145,7 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
 
 inline char ascii_folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// Finds the needle by its first and last byte, sixteen places at a time.
+// Finds the needle by its first, middle and last byte, sixteen places at a time.
 // `Fold`: the haystack is ASCII whose letters count as lower-cased, and the
 // needle holds no upper-case ASCII letter (a letter of it matches both cases).
 template <bool Fold>
@@ -169,13 +169,16 @@ bool find_text(std::string_view hay, std::string_view needle) {
     const auto case_bit_of = [](char c) {
         return Fold && c >= 'a' && c <= 'z' ? _mm_set1_epi8(0x20) : _mm_setzero_si128();
     };
-    const __m128i first = _mm_set1_epi8(nd[0]), last = _mm_set1_epi8(nd[m - 1]);
-    const __m128i first_or = case_bit_of(nd[0]), last_or = case_bit_of(nd[m - 1]);
+    // The first, the middle and the last byte of the needle.
+    const std::size_t mid = m / 2;
+    const __m128i first = _mm_set1_epi8(nd[0]), middle = _mm_set1_epi8(nd[mid]), last = _mm_set1_epi8(nd[m - 1]);
+    const __m128i first_or = case_bit_of(nd[0]), middle_or = case_bit_of(nd[mid]), last_or = case_bit_of(nd[m - 1]);
     for (; i + 16 <= starts; i += 16) {
         const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), first_or);
+        const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + mid)), middle_or);
         const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1)), last_or);
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(c, middle)), _mm_cmpeq_epi8(b, last))));
         while (mask) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
             if (same_from(i + bit)) return true;
@@ -400,16 +403,34 @@ std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<Note>& no
     for (std::size_t i : from) wanted[i / 64] |= std::uint64_t{1} << (i % 64);
     maybe = wanted;
     and_rows(maybe, si.rows, si.words, query);
-    // Titles and tags first; then the bodies left, in the order of the notes.
+    // Titles and tags first; then the bodies left, in the order of the
+    // notes, each fetched a few notes ahead (they lie apart on the heap).
     const std::string_view shorts(si.short_texts);
+    std::vector<std::size_t> scan;
     for (std::size_t w = 0; w < si.words; ++w)
         for (std::uint64_t bits = wanted[w]; bits; bits &= bits - 1) {
             const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
             const auto [at, len] = si.short_spans[i];
-            if (contains(shorts.substr(at, len), query) ||
-                ((maybe[w] >> (i % 64) & 1) && body_contains(si, notes, i, query)))
+            if (contains(shorts.substr(at, len), query))
                 found[w] |= std::uint64_t{1} << (i % 64);
+            else if (maybe[w] >> (i % 64) & 1)
+                scan.push_back(i);
         }
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < scan.size(); ++k) {
+        if (k + kAhead < scan.size()) {
+            const std::size_t j = scan[k + kAhead];
+            const char* next = si.lowered_spans[j].first == SearchIndex::kOwnText
+                                   ? notes[j].body.data()
+                                   : si.lowered.data() + si.lowered_spans[j].first;
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+            __builtin_prefetch(next + 128);
+        }
+        if (k + 2 * kAhead < scan.size()) __builtin_prefetch(&notes[scan[k + 2 * kAhead]].body);
+        const std::size_t i = scan[k];
+        if (body_contains(si, notes, i, query)) found[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
     for (std::size_t i : from)
         if (found[i / 64] >> (i % 64) & 1) out.push_back(i);
     return out;
