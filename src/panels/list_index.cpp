@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -145,7 +148,40 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
 
 inline char ascii_folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// Finds the needle by its first, middle and last byte, sixteen places at a time.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The loop of find_text thirty-two places at a time, for processors with
+// AVX2; `i` moves on to where it stopped.
+template <bool Fold, class Same>
+__attribute__((target("avx2"))) bool find_text_avx2(const char* h, std::size_t& i, std::size_t starts, const char* nd,
+                                                    std::size_t m, const Same& same_from) {
+    const std::size_t mid = m / 2;
+    const auto case_bit = [](char c) -> char { return Fold && c >= 'a' && c <= 'z' ? 0x20 : 0; };
+    const __m256i first = _mm256_set1_epi8(nd[0]), middle = _mm256_set1_epi8(nd[mid]), last = _mm256_set1_epi8(nd[m - 1]);
+    const __m256i first_or = _mm256_set1_epi8(case_bit(nd[0])), middle_or = _mm256_set1_epi8(case_bit(nd[mid])),
+                  last_or = _mm256_set1_epi8(case_bit(nd[m - 1]));
+    for (; i + 32 <= starts; i += 32) {
+        const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i)), first_or);
+        const __m256i c = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + mid)), middle_or);
+        const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + m - 1)), last_or);
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(c, middle)), _mm256_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (same_from(i + bit)) return true;
+            mask &= mask - 1;
+        }
+    }
+    return false;
+}
+
+bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// Finds the needle by its first, middle and last byte, sixteen (or thirty-two)
+// places at a time.
 // `Fold`: the haystack is ASCII whose letters count as lower-cased, and the
 // needle holds no upper-case ASCII letter (a letter of it matches both cases).
 template <bool Fold>
@@ -164,6 +200,9 @@ bool find_text(std::string_view hay, std::string_view needle) {
     };
     const std::size_t starts = n - m + 1;
     std::size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2() && find_text_avx2<Fold>(h, i, starts, nd, m, same_from)) return true;
+#endif
 #if defined(__SSE2__)
     // With folding, a letter's bytes are compared with bit 5 set.
     const auto case_bit_of = [](char c) {
