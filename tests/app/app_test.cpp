@@ -280,17 +280,30 @@ TEST(AppTimers, TwoNotesDueInOneFrameAreBothRenamed) {
     EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Neu y.md"));
 }
 
+namespace {
+
+// The open note typed into, as the editor writes it.
+void type_into_open_note(AppFixture& f, const std::string& body) {
+    Note& n = open_note_of(*f.app);
+    n.body = body;
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+}
+
+// A folder where the file was: every write fails, whatever the user's rights.
+void block_with_a_folder(const std::filesystem::path& p) {
+    std::filesystem::remove(p);
+    std::filesystem::create_directory(p);
+}
+
+}  // namespace
+
 TEST(AppTimers, UnwritableNoteStaysDirtyIsRetriedAndNeverRenamed) {
     AppFixture f;
     const auto p = f.write_note("Notizen/fest.md", "# Fest\n");
     App& app = f.start();
-    Note& n = open_note_of(app);
-    n.body = "# Anders\n";
-    n.dirty = true;
-    n.last_edit = f.ui.now();
-    // A folder where the file was: every write fails, whatever the user's rights.
-    std::filesystem::remove(p);
-    std::filesystem::create_directory(p);
+    type_into_open_note(f, "# Anders\n");
+    block_with_a_folder(p);
     for (int i = 0; i < 8; ++i) f.after(1.0f);
     Note& again = open_note_of(app);
     EXPECT_TRUE(again.dirty);
@@ -314,12 +327,8 @@ TEST(AppTimers, NoteLeftWithAFailedSaveIsWrittenByTheAutosaveLater) {
     app.open_note(p);
     f.frame();
     // Typed and left within one frame, after that frame's timers ran.
-    Note& n = open_note_of(app);
-    n.body = "# A\n\nneu\n";
-    n.dirty = true;
-    n.last_edit = f.ui.now();
-    std::filesystem::remove(p);
-    std::filesystem::create_directory(p);
+    type_into_open_note(f, "# A\n\nneu\n");
+    block_with_a_folder(p);
     app.open_note(other);
     f.after(0.1f);
     ASSERT_TRUE(app.status);
