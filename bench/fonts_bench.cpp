@@ -1,26 +1,45 @@
-// Font atlas builds: the start-up build with the pre-baked sizes, and one
-// rebuild after a single new size (what a frame that asks for one costs).
+// Fonts on Dear ImGui's dynamic atlas: setting up the families (reading and
+// opening the files), and the frame that first draws a new size, which renders
+// its glyphs during the frame.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <imgui.h>
 
 #include "app/fonts.hpp"
+#include "app/headless.hpp"
 
 namespace {
 
 struct Context {
     ImGuiContext* ctx = ImGui::CreateContext();
+    qv::FakeRenderer renderer;
+    Context() {
+        ImGui::SetCurrentContext(ctx);
+        qv::prepare_headless_context(1440, 900);
+    }
     ~Context() { ImGui::DestroyContext(ctx); }
+    void frame(float size) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1440, 900));
+        ImGui::Begin("w");
+        ImGui::GetWindowDrawList()->AddText(qv::context_font(qv::FontFamily::Proportional, size), size,
+                                            ImGui::GetCursorScreenPos(), IM_COL32_WHITE,
+                                            "Eisbären leben auf dem Meereis und verbinden enorme Stärke mit "
+                                            "großer Ausdauer; 0123456789 ÄÖÜäöüß „Zitat“ – 🗀 📌 ✨ 中文 日本語");
+        ImGui::End();
+        ImGui::Render();
+        renderer.render(ImGui::GetDrawData());
+    }
 };
 
 void report_atlas(benchmark::State& state) {
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    state.counters["atlas_w"] = atlas->TexWidth;
-    state.counters["atlas_h"] = atlas->TexHeight;
-    state.counters["fonts"] = atlas->Fonts.Size;
-    int glyphs = 0;
-    for (ImFont* f : atlas->Fonts) glyphs += f->Glyphs.Size;
-    state.counters["glyphs"] = glyphs;
-    state.counters["glyphs0"] = atlas->Fonts[0]->Glyphs.Size;
+    const ImTextureData* tex = ImGui::GetIO().Fonts->TexData;
+    state.counters["atlas_w"] = tex->Width;
+    state.counters["atlas_h"] = tex->Height;
+    state.counters["fonts"] = ImGui::GetIO().Fonts->Fonts.Size;
 }
 
 void BM_FontDefinitions(benchmark::State& state) {
@@ -28,40 +47,41 @@ void BM_FontDefinitions(benchmark::State& state) {
 }
 BENCHMARK(BM_FontDefinitions)->Unit(benchmark::kMillisecond);
 
-void BM_StartupAtlas(benchmark::State& state) {
-    const qv::FontDefinitions defs = qv::build_font_definitions();
+void BM_SetupAndFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         Context c;
-        qv::FontCache cache(defs);
-        cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
-        unsigned char* pixels;
-        int w, h;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        qv::setup_fonts();
+        c.frame(15.0f);
         report_atlas(state);
     }
 }
-BENCHMARK(BM_StartupAtlas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SetupAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_RebuildForOneNewSize(benchmark::State& state) {
+// An editor font size not drawn before (the settings' size slider): its glyphs
+// are rendered within the frame; the slowest of these frames is the figure.
+void BM_FrameWithANewSize(benchmark::State& state) {
     Context c;
-    qv::FontCache cache(qv::build_font_definitions());
-    cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
-    float size = 40.0f;
+    qv::setup_fonts();
+    c.frame(15.0f);
+    float size = 17.0f;
+    double slowest = 0.0;
     for (auto _ : state) {
-        cache.request(qv::FontFamily::Proportional, size);
-        size += 0.25f;
-        cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
+        const auto t0 = std::chrono::steady_clock::now();
+        c.frame(size);
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        size += 3.0f;
     }
+    state.counters["slowest_ms"] = slowest;
     report_atlas(state);
 }
-BENCHMARK(BM_RebuildForOneNewSize)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FrameWithANewSize)->Unit(benchmark::kMillisecond)->Iterations(25);
 
-void BM_FontForBakedSize(benchmark::State& state) {
+void BM_FrameWithKnownSizes(benchmark::State& state) {
     Context c;
-    qv::FontCache cache(qv::build_font_definitions());
-    cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
-    for (auto _ : state) benchmark::DoNotOptimize(cache.font_for(qv::FontFamily::Bold, 20.0f));
+    qv::setup_fonts();
+    c.frame(15.0f);
+    for (auto _ : state) c.frame(15.0f);
 }
-BENCHMARK(BM_FontForBakedSize);
+BENCHMARK(BM_FrameWithKnownSizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

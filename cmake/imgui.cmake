@@ -1,4 +1,4 @@
-# Dear ImGui 1.86 from Debian's source package, with 32-bit characters and FreeType.
+# Dear ImGui from Debian's source package, with 32-bit characters and FreeType.
 # The core links no window system or GL, so headless tests use it alone.
 add_library(imgui_core STATIC
   ${QV_IMGUI_DIR}/imgui.cpp

@@ -2,6 +2,8 @@
 // Small fixtures shared by the test executables.
 #include <fcntl.h>
 #include <linux/fs.h>
+// linux/fs.h defines BLOCK_SIZE, a name Dear ImGui's internal header uses.
+#undef BLOCK_SIZE
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>

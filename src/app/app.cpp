@@ -13,7 +13,6 @@
 #include "app/dialog_windows.hpp"
 #include "app/fonts.hpp"
 #include "editor/font_provider.hpp"
-#include "app/keys.hpp"
 #include "app/recovery.hpp"
 #include "app/shortcuts.hpp"
 #include "app/welcome.hpp"
@@ -39,6 +38,21 @@ std::optional<std::string> env_text(const char* name) {
     return std::string(v);
 }
 
+// Dear ImGui shows a window or menu that has just opened a frame or two
+// later (the first frame measures it): while one does, frames follow at once,
+// however short the click that opened it.
+bool interface_settling() {
+    const ImGuiContext& g = *GImGui;
+    auto settling = [](const ImGuiWindow* w) {
+        return w->Appearing || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0;
+    };
+    for (const ImGuiPopupData& p : g.OpenPopupStack)
+        if (!p.Window || settling(p.Window)) return true;
+    for (const ImGuiWindow* w : g.Windows)
+        if (w->Active && settling(w)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
@@ -52,9 +66,9 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
     App& a = *app;
     a.now = now;
     // 1. Images are decoded by our own texture cache; nothing to register.
-    // 2. Fonts; the text field asks the font cache for its fonts.
+    // 2. Fonts; the text field asks the font set for its fonts.
     setup_fonts();
-    set_font_provider(cached_font);
+    set_font_provider(context_font);
     // 3. The per-user configuration.
     a.config = AppConfig::load();
     // 4. The vault.
@@ -319,13 +333,13 @@ void App::update(FrameIO& io) {
     }
     // 5. Fullscreen keys.
     io.request_repaint(4.0f);
-    const FullscreenKeys fs_keys = read_fullscreen_keys(io);
+    const FullscreenKeys fs_keys = read_fullscreen_keys();
     const bool dialog_open =
         settings_open || export_dialog || export_job || tag_rename_dialog || new_folder_dialog || folder_move_dialog ||
         unsaved_dialog;
     if (export_job) io.request_repaint(0.1f);  // the progress bar moves on
     // 6. Strg+E: the clean view.
-    if (vault && clean_view_key(io)) {
+    if (vault && clean_view_key()) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
         (void)vault->save_settings();
         set_status(vault->settings.hide_markdown ? "Klare Ansicht: Markdown-Zeichen ausgeblendet (Strg+E)"
@@ -339,7 +353,7 @@ void App::update(FrameIO& io) {
         if (fullscreen) set_status("Vollbild – Esc oder F11 beendet es");
     }
     // 8. Shortcuts.
-    const Shortcuts keys_now = read_shortcuts(io);
+    const Shortcuts keys_now = read_shortcuts();
     if (keys_now.new_note) actions.push_back(action::NewNote{});
     if (keys_now.search) {
         search_visible = true;
@@ -374,7 +388,8 @@ void App::update(FrameIO& io) {
             io.request_repaint(0.3f);
         }
     }
-    // 14. The queued commands.
+    // 14. The queued commands; what they change shows in the next frame, at once.
+    if (!actions.empty()) io.request_repaint(0.0f);
     process_actions();
     trim_image_textures();
     // 15. Window title.
@@ -387,6 +402,7 @@ void App::update(FrameIO& io) {
     }
     // 16. Screenshot mode.
     if (screenshot) screenshot_step(*screenshot, io);
+    if (interface_settling()) io.request_repaint(0.0f);
 }
 
 namespace {

@@ -36,7 +36,7 @@ public:
     explicit FakeTextureDevice(FakeTextureLog& log) : log_(log) {}
     std::optional<ImTextureID> create(const RgbaImage& image) override {
         if (log_.fail_uploads) return std::nullopt;
-        const auto id = reinterpret_cast<ImTextureID>(log_.next++);
+        const auto id = static_cast<ImTextureID>(log_.next++);
         log_.created.push_back({id, image.width, image.height});
         return id;
     }

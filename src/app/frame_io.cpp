@@ -13,13 +13,4 @@ long long whole_seconds_between(MonoTime from, MonoTime to) {
     return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
 }
 
-bool FrameIO::pressed(int key, bool ctrl, std::optional<bool> shift) const {
-    for (const auto& k : key_presses) {
-        if (k.key != key || k.ctrl != ctrl) continue;
-        if (shift && k.shift != *shift) continue;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace qv

@@ -22,19 +22,11 @@ float seconds_between(MonoTime from, MonoTime to);
 // Whole seconds from `from` to `to`.
 long long whole_seconds_between(MonoTime from, MonoTime to);
 
-struct KeyPress {
-    int key = 0;  // key code; letters follow the keyboard layout
-    bool ctrl = false;
-    bool shift = false;
-    bool alt = false;
-};
-
-
+// Keys, mouse and typed text reach the application through Dear ImGui's own
+// input (see app/input_feed.hpp); the rest of a frame's exchange is here.
 struct FrameIO {
     // In
     MonoTime now{};
-    std::vector<KeyPress> key_presses;       // presses delivered this frame, in order
-    bool paste_event = false;                // a paste arrived this frame
     std::vector<std::string> dropped_files;  // paths dropped onto the window this frame
     bool popup_open = false;                 // filled in by the app from the toolkit
     // The user asked to close the window; it closes only when the app sets `close`.
@@ -54,7 +46,6 @@ struct FrameIO {
     void request_repaint(float seconds) {
         if (!repaint_within || seconds < *repaint_within) repaint_within = seconds;
     }
-    bool pressed(int key, bool ctrl, std::optional<bool> shift = std::nullopt) const;
 };
 
 // The application as the window shell drives it.

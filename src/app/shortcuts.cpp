@@ -1,41 +1,37 @@
 #include "app/shortcuts.hpp"
 
-#include "app/keys.hpp"
+#include <imgui.h>
 
 namespace qv {
 
-FullscreenKeys read_fullscreen_keys(const FrameIO& io) {
+namespace {
+
+bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(key, true); }
+bool ctrl() { return ImGui::GetIO().KeyCtrl; }
+bool shift() { return ImGui::GetIO().KeyShift; }
+
+}  // namespace
+
+FullscreenKeys read_fullscreen_keys() {
     FullscreenKeys k;
-    for (const KeyPress& p : io.key_presses) {
-        if (p.key == keys::F11 || (p.key == keys::F && p.ctrl && p.shift)) k.toggle = true;
-        if (p.key == keys::Escape) k.escape = true;
-    }
+    k.toggle = pressed(ImGuiKey_F11) || (pressed(ImGuiKey_F) && ctrl() && shift());
+    k.escape = pressed(ImGuiKey_Escape);
     return k;
 }
 
-Shortcuts read_shortcuts(const FrameIO& io) {
+Shortcuts read_shortcuts() {
     Shortcuts s;
-    s.paste = io.paste_event;
-    for (const KeyPress& p : io.key_presses) {
-        if (!p.ctrl) continue;
-        switch (p.key) {
-            case keys::N: s.new_note = true; break;
-            case keys::F: s.search = s.search || !p.shift; break;
-            case keys::B: s.bold = true; break;
-            case keys::I: s.italic = s.italic || !p.shift; break;
-            case keys::K: s.link = true; break;
-            case keys::H: s.highlight = s.highlight || p.shift; break;
-            case keys::V: s.paste = true; break;
-            default: break;
-        }
-    }
+    if (!ctrl()) return s;
+    s.new_note = pressed(ImGuiKey_N);
+    s.search = pressed(ImGuiKey_F) && !shift();
+    s.bold = pressed(ImGuiKey_B);
+    s.italic = pressed(ImGuiKey_I) && !shift();
+    s.link = pressed(ImGuiKey_K);
+    s.highlight = pressed(ImGuiKey_H) && shift();
+    s.paste = pressed(ImGuiKey_V);
     return s;
 }
 
-bool clean_view_key(const FrameIO& io) {
-    for (const KeyPress& p : io.key_presses)
-        if (p.key == keys::E && p.ctrl && !p.shift) return true;
-    return false;
-}
+bool clean_view_key() { return ctrl() && !shift() && pressed(ImGuiKey_E); }
 
 }  // namespace qv

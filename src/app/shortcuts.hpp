@@ -1,14 +1,14 @@
 #pragma once
-// The global keyboard shortcuts, read from this frame's queued key presses.
-#include "app/frame_io.hpp"
-
+// The global keyboard shortcuts, read from this frame's input of the current
+// Dear ImGui context: keys pressed this frame (held keys repeating) with the
+// modifiers held at that moment. Letter keys follow the keyboard layout.
 namespace qv {
 
 struct FullscreenKeys {
     bool toggle = false;  // F11, or Strg+Umschalt+F
     bool escape = false;
 };
-FullscreenKeys read_fullscreen_keys(const FrameIO& io);
+FullscreenKeys read_fullscreen_keys();
 
 struct Shortcuts {
     bool new_note = false;   // Strg+N (Umschalt may be held)
@@ -17,11 +17,11 @@ struct Shortcuts {
     bool italic = false;     // Strg+I
     bool link = false;       // Strg+K, Strg+Umschalt+K
     bool highlight = false;  // Strg+Umschalt+H
-    bool paste = false;      // a paste event, or Strg+V
+    bool paste = false;      // Strg+V
 };
-Shortcuts read_shortcuts(const FrameIO& io);
+Shortcuts read_shortcuts();
 
 // Strg+E without Umschalt.
-bool clean_view_key(const FrameIO& io);
+bool clean_view_key();
 
 }  // namespace qv

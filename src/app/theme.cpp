@@ -145,7 +145,7 @@ void ThemePalette::style_into(ImGuiStyle& style) const {
     // Selection, links, drop targets and the keyboard highlight in the accent.
     set(ImGuiCol_TextSelectedBg, straight_at(accent, selection_fill_factor));
     set(ImGuiCol_DragDropTarget, accent);
-    set(ImGuiCol_NavHighlight, accent);
+    set(ImGuiCol_NavCursor, accent);
     set(ImGuiCol_CheckMark, accent);
     set(ImGuiCol_SliderGrab, accent);
     set(ImGuiCol_SliderGrabActive, accent);
@@ -171,9 +171,9 @@ void ThemePalette::style_into(ImGuiStyle& style) const {
     set(ImGuiCol_HeaderActive, straight_at(accent, pressed_fill_factor));
     set(ImGuiCol_Tab, widget_bg);
     set(ImGuiCol_TabHovered, hover_bg);
-    set(ImGuiCol_TabActive, hover_bg);
-    set(ImGuiCol_TabUnfocused, widget_bg);
-    set(ImGuiCol_TabUnfocusedActive, hover_bg);
+    set(ImGuiCol_TabSelected, hover_bg);
+    set(ImGuiCol_TabDimmed, widget_bg);
+    set(ImGuiCol_TabDimmedSelected, hover_bg);
     set(ImGuiCol_ResizeGrip, border);
     set(ImGuiCol_ResizeGripHovered, straight_at(accent, pressed_fill_factor));
     set(ImGuiCol_ResizeGripActive, accent);

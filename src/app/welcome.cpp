@@ -24,22 +24,19 @@ namespace {
 
 void text_at_size(std::string_view text, FontFamily family, float size, Rgba color) {
     ImFont* font = font_for(family, size);
-    ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(size / font->FontSize);
+    ImGui::PushFont(font, size);
     ImGui::PushStyleColor(ImGuiCol_Text, im_color(color));
     const ImVec2 sz = ImGui::CalcTextSize(text.data(), text.data() + text.size());
     const float avail = ImGui::GetContentRegionAvail().x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (avail - sz.x) * 0.5f));
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopStyleColor();
-    ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
 }
 
 bool centred_button(const char* id, std::string_view label, float size) {
     ImFont* font = font_for(FontFamily::Proportional, size);
-    ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(size / font->FontSize);
+    ImGui::PushFont(font, size);
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 text = ImGui::CalcTextSize(label.data(), label.data() + label.size());
     const ImVec2 box(text.x + style.FramePadding.x * 2, text.y + style.FramePadding.y * 2);
@@ -56,7 +53,6 @@ bool centred_button(const char* id, std::string_view label, float size) {
     dl->AddText(font, size, ImVec2(pos.x + style.FramePadding.x, pos.y + style.FramePadding.y),
                 ImGui::GetColorU32(ImGuiCol_Text), label.data(), label.data() + label.size());
     ImGui::PopID();
-    ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
     return clicked;
 }

@@ -229,8 +229,8 @@ void diagram_view(const DiagramPicture& picture, std::size_t index, const CodeVi
     ImGui::SetCursorScreenPos(pos);
     const ImGuiID button_id = text_field_id("mermaid_edit_btn", frame.generation, index);
     ImGui::PushID(static_cast<int>(button_id));
+    ImGui::SetNextItemAllowOverlap();
     ImGui::InvisibleButton("##diagram", size);
-    ImGui::SetItemAllowOverlap();
     const bool image_hovered = ImGui::IsItemHovered();
     const bool double_clicked = image_hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -296,7 +296,7 @@ void mermaid_code_bar(const CodeViewColors& colors, CodeBlockRequests& out) {
               ImVec2(pos.x, pos.y + 0.5f * (frame_h - ts.y)), colors.muted_text, "Mermaid-Code");
     ImGui::SameLine();
     ImFont* font = font_for(FontFamily::Proportional, kSmallLabel);
-    if (font) ImGui::PushFont(font);
+    if (font) ImGui::PushFont(font, kSmallLabel);
     const bool done = ImGui::Button("Fertig – Diagramm zeigen");
     if (font) ImGui::PopFont();
     if (done) out.mermaid_edit = std::optional<std::size_t>();

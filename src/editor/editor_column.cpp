@@ -136,7 +136,7 @@ void info_panel(const ImRect& panel, const std::vector<InfoRow>& rows, bool& inf
                 sized_label(row.label, FontFamily::Proportional, 13.0f, colors.muted_text);
                 ImGui::TableSetColumnIndex(1);
                 ImFont* font = font_for(FontFamily::Proportional, 13.0f);
-                ImGui::PushFont(font);
+                ImGui::PushFont(font, 13.0f);
                 ImGui::PushStyleColor(ImGuiCol_Text, to_im_color(colors.text));
                 ImGui::PushTextWrapPos(0.0f);
                 ImGui::TextUnformatted(row.value.c_str());

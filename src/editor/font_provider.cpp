@@ -31,6 +31,5 @@ ImFont* font_for(FontFamily family, float size) {
 }
 
 std::uint64_t font_generation() { return generation_slot(); }
-void fonts_rebuilt() { ++generation_slot(); }
 
 }  // namespace qv

@@ -1,8 +1,7 @@
 #pragma once
 // Where the text field gets its fonts. The shell installs a provider that hands
-// out the font of a family baked at the nearest size at or above the one asked
-// for; until then the atlas's default font is used, scaled. The returned font is
-// drawn at the requested size (scaled from its baked size).
+// out the font of a family; until then the atlas's default font is used. The
+// returned font is drawn at the requested size.
 #include <cstdint>
 #include <functional>
 
@@ -19,10 +18,8 @@ using FontProvider = std::function<ImFont*(FontFamily family, float size)>;
 void set_font_provider(FontProvider provider);
 // The font for a family and size; never null while a font atlas is built.
 ImFont* font_for(FontFamily family, float size);
-// Raised by every set_font_provider and every rebuild of the font atlas (which
-// replaces every baked font): part of every layout cache key, so no layout
-// keeps a font of an earlier atlas.
+// Raised by every set_font_provider: part of every layout cache key, so no
+// layout keeps a font of an earlier provider.
 std::uint64_t font_generation();
-void fonts_rebuilt();
 
 }  // namespace qv

@@ -51,10 +51,7 @@ void paint_text(ImDrawList* dl, FontFamily family, float size, ImVec2 at, Rgba c
                 text.data() + text.size());
 }
 
-bool key_pressed(ImGuiKey k) {
-    const int idx = ImGui::GetIO().KeyMap[k];
-    return idx >= 0 && ImGui::IsKeyPressed(idx, false);
-}
+bool key_pressed(ImGuiKey k) { return ImGui::IsKeyPressed(k, false); }
 
 void hover_text(const char* text) {
     ImGui::BeginTooltip();
@@ -606,7 +603,7 @@ void table_mode(App& app, Note& note, float width) {
 }  // namespace
 
 bool tag_commit_keys() {
-    return key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter) || key_pressed(ImGuiKey_Tab);
+    return key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeypadEnter) || key_pressed(ImGuiKey_Tab);
 }
 
 std::optional<ImRect> properties_piece_rect(std::string_view name, std::size_t index) {

@@ -84,10 +84,8 @@ std::uint64_t hash_format(const TextFormat& f) {
     return hash.value | 1u;  // never 0
 }
 
-bool key_pressed(ImGuiKey k) {
-    int idx = ImGui::GetIO().KeyMap[k];
-    return idx >= 0 && ImGui::IsKeyPressed(idx, true);
-}
+// Pressed this frame, or repeating while held.
+bool key_pressed(ImGuiKey k) { return ImGui::IsKeyPressed(k, true); }
 
 CursorRange clamp(CursorRange c, std::size_t n) {
     c.primary.index = std::min(c.primary.index, n);
@@ -104,7 +102,7 @@ std::size_t line_end_of(std::u32string_view t, std::size_t i) {
     return i;
 }
 
-void take_focus(Registry& reg, ImGuiID id, ImGuiWindow* window, bool multiline, bool tab_inserts) {
+void take_focus(Registry& reg, ImGuiID id, ImGuiWindow* window) {
     ImGuiContext& g = *GImGui;
     reg.focused = id;
     if (g.ActiveId != id) {
@@ -112,12 +110,18 @@ void take_focus(Registry& reg, ImGuiID id, ImGuiWindow* window, bool multiline, 
         ImGui::SetFocusID(id, window);
         ImGui::FocusWindow(window);
     }
+}
+
+// The field reads these keys itself; Dear ImGui's navigation leaves them alone.
+// Ownership ends with each release, so it is claimed in every focused frame.
+void own_keys(ImGuiID id, bool multiline) {
+    ImGuiContext& g = *GImGui;
     g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right);
     if (multiline) g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Up) | (1 << ImGuiDir_Down);
-    g.ActiveIdUsingNavInputMask |= (1 << ImGuiNavInput_Cancel);
-    g.ActiveIdUsingKeyInputMask |= ((ImU64)1 << ImGuiKey_Home) | ((ImU64)1 << ImGuiKey_End) |
-                                   ((ImU64)1 << ImGuiKey_PageUp) | ((ImU64)1 << ImGuiKey_PageDown) |
-                                   ((ImU64)1 << ImGuiKey_Tab);
+    for (ImGuiKey k : {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_Home,
+                       ImGuiKey_End, ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Tab, ImGuiKey_Escape,
+                       ImGuiKey_Enter, ImGuiKey_KeypadEnter, ImGuiKey_Backspace, ImGuiKey_Delete})
+        ImGui::SetKeyOwner(k, id);
 }
 
 }  // namespace
@@ -300,7 +304,7 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         return ImRect(pos, ImVec2(pos.x + field_w, pos.y + content_h + 2.0f * pad.y));
     };
     ImRect rect = e.layout_valid && e.layout_wrap == wrap_width ? rect_for(e.layout) : rect_for(layout());
-    const bool hovered = ImGui::ItemHoverable(rect, id);
+    const bool hovered = ImGui::ItemHoverable(rect, id, ImGuiItemFlags_None);
     if (hovered) g.MouseCursor = ImGuiMouseCursor_TextInput;
 
     auto origin = [&]() { return ImVec2(rect.Min.x + pad.x - st.scroll_x, rect.Min.y + pad.y); };
@@ -311,7 +315,7 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         if (reg.requested == id) reg.requested = 0;
         res.gained_focus = !e.had_focus;
         res.lost_focus = false;
-        take_focus(reg, id, window, multiline, opt.tab_inserts);
+        take_focus(reg, id, window);
         focused = true;
     } else if (focused && io.MouseClicked[0] && !hovered) {
         // A press elsewhere gives focus up.
@@ -352,8 +356,9 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
 
     if (focused) {
         ImGui::KeepAliveID(id);
+        own_keys(id, multiline);
         g.ActiveIdAllowOverlap = !io.MouseDown[0];
-        g.WantTextInputNextFrame = 1;
+        g.PlatformImeData.WantTextInput = true;  // text arrives apart from editing keys
 
         // Mouse.
         if (pressed) {
@@ -480,7 +485,7 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
                     if (b > p) edit(p, b, "", false);
                 }
             }
-            if (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter)) {
+            if (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeypadEnter)) {
                 res.enter_pressed = true;
                 if (multiline) edit(cur.start(), cur.end(), "\n", false);
             }

@@ -10,17 +10,29 @@ namespace qv {
 
 namespace {
 
+// Below this size a glyph is a hidden mark.
+constexpr float kVisibleSize = 1.0f;
+
+// The size the glyphs of a run are rendered at: its own within the sizes Dear
+// ImGui renders at; hidden marks are measured in a body-size font, scaled down
+// (hinted advances of a one-point font would be whole points).
+constexpr float kMeasureSize = 16.0f;
+float rendered_size(float size) {
+    return size < kVisibleSize ? kMeasureSize : std::min(size, IMGUI_FONT_SIZE_MAX);
+}
+// The font's glyphs at the rendered size; valid during the current frame only.
+ImFontBaked* baked_for(const RunFont& r) { return r.font ? r.font->GetFontBaked(rendered_size(r.size)) : nullptr; }
+
 RunFont resolve_font(const TextFormat& f) {
     RunFont r;
     r.font = font_for(f.family, f.size);
     r.size = f.size;
     r.line_height = f.line_height.value_or(f.size);
     r.color = to_im_color(f.color);
-    if (r.font && r.font->FontSize > 0.0f) {
-        float scale = f.size / r.font->FontSize;
-        r.scale = scale;
-        r.ascent = r.font->Ascent * scale;
-        r.descent = -r.font->Descent * scale;
+    if (ImFontBaked* baked = baked_for(r); baked && baked->Size > 0.0f) {
+        r.scale = f.size / baked->Size;
+        r.ascent = baked->Ascent * r.scale;
+        r.descent = -baked->Descent * r.scale;
     } else {
         r.ascent = 0.8f * f.size;
         r.descent = 0.2f * f.size;
@@ -34,16 +46,13 @@ bool space_char(char32_t cp) {
     return is_white_space(cp);
 }
 
-float advance_of(const RunFont& rf, char32_t cp) {
-    if (!rf.font) return 0.0f;
+float advance_of(const RunFont& rf, ImFontBaked* baked, char32_t cp) {
+    if (!baked) return 0.0f;
     const float scale = rf.scale;
     if (cp == U'\n') return 0.0f;
-    if (cp == U'\t') return rf.font->GetCharAdvance(static_cast<ImWchar>(' ')) * 4.0f * scale;
-    return rf.font->GetCharAdvance(static_cast<ImWchar>(cp)) * scale;
+    if (cp == U'\t') return baked->GetCharAdvance(static_cast<ImWchar>(' ')) * 4.0f * scale;
+    return baked->GetCharAdvance(static_cast<ImWchar>(cp)) * scale;
 }
-
-// Below this size a glyph is a hidden mark.
-constexpr float kVisibleSize = 1.0f;
 
 // The vertical offset of a glyph's baseline inside its own line box.
 float own_baseline(const RunFont& f) { return (f.line_height - f.size) * 0.5f + f.ascent; }
@@ -57,6 +66,9 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
     if (l.job.runs.empty()) l.job.runs.push_back(LayoutRun{0, text.size(), TextFormat{}});
     l.fonts.reserve(l.job.runs.size());
     for (const LayoutRun& r : l.job.runs) l.fonts.push_back(resolve_font(r.format));
+    std::vector<ImFontBaked*> baked;
+    baked.reserve(l.fonts.size());
+    for (const RunFont& f : l.fonts) baked.push_back(baked_for(f));
 
     // Glyphs with advances.
     l.glyphs.reserve(text.size());
@@ -70,7 +82,7 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
             GlyphBox g;
             g.cp = cp;
             g.run = static_cast<std::uint32_t>(run);
-            g.advance = advance_of(l.fonts[run], cp);
+            g.advance = advance_of(l.fonts[run], baked[run], cp);
             l.glyphs.push_back(g);
         }
     }
@@ -133,7 +145,7 @@ TextLayout layout_text(LayoutJob job, const TextLayoutOptions& options) {
         GlyphBox ov;
         ov.cp = options.overflow_char;
         ov.run = run;
-        ov.advance = advance_of(l.fonts[run], ov.cp);
+        ov.advance = advance_of(l.fonts[run], baked[run], ov.cp);
         float w = last.width;
         while (last.end > last.start && w + ov.advance > wrap) {
             --last.end;
@@ -308,19 +320,21 @@ void draw_text_layout(ImDrawList* dl, const TextLayout& l, ImVec2 origin, const 
         for (std::size_t k = row.start; k < row.end; ++k) {
             const GlyphBox& g = l.glyphs[k];
             const TextFormat& f = l.job.runs[g.run].format;
-            if (f.color.a == 0 || g.cp == U'\t' || g.cp == U' ' || !l.fonts[g.run].font) continue;
+            if (f.color.a == 0 || g.cp == U'\t' || g.cp == U' ' || !l.fonts[g.run].font ||
+                l.fonts[g.run].size < kVisibleSize)
+                continue;
             float gx = origin.x + g.x;
             if (gx > clip.Max.x || gx + g.advance < clip.Min.x) continue;
             const RunFont& rf = l.fonts[g.run];
-            rf.font->RenderChar(dl, rf.size, ImVec2(gx, top + row.baseline - rf.ascent), rf.color,
+            rf.font->RenderChar(dl, rendered_size(rf.size), ImVec2(gx, top + row.baseline - rf.ascent), rf.color,
                                 static_cast<ImWchar>(g.cp));
         }
         if (l.overflow && ri + 1 == l.rows.size()) {
             const GlyphBox& g = *l.overflow;
             const RunFont& rf = l.fonts[g.run];
             const TextFormat& f = l.job.runs[g.run].format;
-            if (rf.font && f.color.a != 0)
-                rf.font->RenderChar(dl, rf.size, ImVec2(origin.x + g.x, top + row.baseline - rf.ascent),
+            if (rf.font && f.color.a != 0 && rf.size >= kVisibleSize)
+                rf.font->RenderChar(dl, rendered_size(rf.size), ImVec2(origin.x + g.x, top + row.baseline - rf.ascent),
                                     to_im_color(f.color), static_cast<ImWchar>(g.cp));
         }
         stretches([&](std::uint32_t run, float x0, float x1) {

@@ -22,7 +22,7 @@ struct RunFont {
     float line_height = 0.0f;  // the format's line height, or its size
     float ascent = 0.0f;       // at the drawn size
     float descent = 0.0f;      // at the drawn size, positive below the baseline
-    float scale = 0.0f;        // drawn size / baked size
+    float scale = 0.0f;        // drawn size / size the glyphs are rendered at
     ImU32 color = 0;           // the run's text colour, straight alpha
 };
 

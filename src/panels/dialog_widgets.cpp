@@ -10,10 +10,7 @@ namespace qv {
 
 namespace {
 
-bool key_pressed_now(ImGuiKey key) {
-    const int index = ImGui::GetIO().KeyMap[key];
-    return index >= 0 && ImGui::IsKeyPressed(index, false);
-}
+bool key_pressed_now(ImGuiKey key) { return ImGui::IsKeyPressed(key, false); }
 
 ImGuiID dialog_field_id(std::string_view name) { return text_field_id(name, 0, std::uint64_t{0}); }
 
@@ -22,19 +19,17 @@ ImGuiID dialog_field_id(std::string_view name) { return text_field_id(name, 0, s
 void dialog_label(std::string_view text, TextStyle style, const Rgba* color) {
     const TextStyleFont f = text_style_font(style);
     ImFont* font = font_for(f.family, f.size);
-    ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(f.size / font->FontSize);
+    ImGui::PushFont(font, f.size);
     if (color) ImGui::PushStyleColor(ImGuiCol_Text, im_color(*color));
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     if (color) ImGui::PopStyleColor();
-    ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
 }
 
 DialogKeys dialog_keys() {
     DialogKeys k;
     k.escape = key_pressed_now(ImGuiKey_Escape);
-    k.enter = key_pressed_now(ImGuiKey_Enter) || key_pressed_now(ImGuiKey_KeyPadEnter);
+    k.enter = key_pressed_now(ImGuiKey_Enter) || key_pressed_now(ImGuiKey_KeypadEnter);
     return k;
 }
 

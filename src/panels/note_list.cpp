@@ -23,10 +23,8 @@ namespace {
 void sort_menu(App& app, const std::string& sort_by) {
     ImGui::PushStyleColor(ImGuiCol_Text, im_color(app.palette.muted_text));
     ImFont* small = font_for(FontFamily::Proportional, 12.5f);
-    ImGui::PushFont(small);
-    ImGui::SetWindowFontScale(12.5f / small->FontSize);
+    ImGui::PushFont(small, 12.5f);
     ImGui::TextUnformatted("Sortieren nach");
-    ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
     ImGui::PopStyleColor();
     struct Entry {

@@ -61,12 +61,11 @@ std::vector<std::string> preview_rows(std::string_view preview, float width) {
     std::string text(preview);
     std::replace(text.begin(), text.end(), '\n', ' ');
     ImFont* font = font_for(FontFamily::Proportional, kPreviewSize);
-    const float scale = kPreviewSize / font->FontSize;
     const char* s = text.data();
     const char* end = s + text.size();
     while (s < end && *s == ' ') ++s;
     if (s >= end) return rows;
-    const char* wrap = font->CalcWordWrapPositionA(scale, s, end, width);
+    const char* wrap = font->CalcWordWrapPosition(kPreviewSize, s, end, width);
     if (wrap <= s) wrap = s + 1;
     while (wrap < end && (static_cast<unsigned char>(*wrap) & 0xC0) == 0x80) ++wrap;
     std::string first(s, wrap);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/keys.hpp"
 #include "app_fixture.hpp"
 #include "panels/list_index.hpp"
 #include "store/timefmt.hpp"
@@ -73,6 +72,7 @@ TEST(AppTimers, SavesAfterOneSecondAndRenamesAfterFive) {
     AppFixture f;
     const auto p = f.write_note("Notizen/alt.md", "# Alt\n");
     App& app = f.start();
+    f.frames(3);  // the first layout settles (its frames follow at once)
     ASSERT_TRUE(app.editor.open_note_path);
     auto i = app.note_index(*app.editor.open_note_path);
     ASSERT_TRUE(i);
@@ -142,10 +142,10 @@ TEST(AppTimers, CleanViewKeyAndToast) {
     AppFixture f;
     f.write_note("Notizen/a.md", "# Alpha\n");
     App& app = f.start();
-    f.ui.tap(keys::E, keys::ModCtrl | keys::ModShift);
+    f.ui.tap(ImGuiKey_E, ImGuiMod_Ctrl | ImGuiMod_Shift);
     f.ui.frames_until_idle(app);
     EXPECT_FALSE(app.vault->settings.hide_markdown);
-    f.ui.tap(keys::E, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_E, ImGuiMod_Ctrl);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.vault->settings.hide_markdown);
     ASSERT_TRUE(app.status);
@@ -158,19 +158,19 @@ TEST(AppTimers, CleanViewKeyAndToast) {
 TEST(AppTimers, FullscreenKeys) {
     AppFixture f;
     App& app = f.start(false);
-    f.ui.tap(keys::F11);
+    f.ui.tap(ImGuiKey_F11);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.fullscreen);
     ASSERT_TRUE(app.status);
     EXPECT_EQ(app.status->first, "Vollbild – Esc oder F11 beendet es");
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_FALSE(app.fullscreen);
-    f.ui.tap(keys::F, keys::ModCtrl | keys::ModShift);
+    f.ui.tap(ImGuiKey_F, ImGuiMod_Ctrl | ImGuiMod_Shift);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.fullscreen);
     app.settings_open = true;  // a dialog keeps Escape for itself
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.fullscreen);
 }

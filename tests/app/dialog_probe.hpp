@@ -35,8 +35,7 @@ inline ImVec2 close_button(const char* title) {
     if (!w) return ImVec2(-1, -1);
     const ImGuiStyle& st = ImGui::GetStyle();
     const float fs = ImGui::GetFontSize();
-    return ImVec2(w->Pos.x + w->Size.x - st.FramePadding.x - fs + (fs + 2 * st.FramePadding.x) * 0.5f,
-                  w->Pos.y + (fs + 2 * st.FramePadding.y) * 0.5f);
+    return ImVec2(w->Pos.x + w->Size.x - st.FramePadding.x - fs * 0.5f, w->Pos.y + st.FramePadding.y + fs * 0.5f);
 }
 
 }  // namespace qv

@@ -8,7 +8,6 @@
 
 #include "app/dialog_windows.hpp"
 #include "app/fake_platform.hpp"
-#include "app/keys.hpp"
 #include "app_fixture.hpp"
 #include "dialog_probe.hpp"
 #include "editor/text_field.hpp"
@@ -47,7 +46,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 }
 
 void select_all_and_type(AppFixture& f, const std::u32string& text) {
-    f.ui.tap(keys::A, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_A, ImGuiMod_Ctrl);
     f.ui.type(text);
     f.ui.frames_until_idle(*f.app);
 }
@@ -86,7 +85,7 @@ TEST(TagRenameDialog, RenamesAcrossTheVaultAndTheSelectionFollows) {
         ASSERT_TRUE(shown_window("Tag umbenennen"));
         select_all_and_type(f, U"Projekte/Buch");
         EXPECT_EQ(app.tag_rename_dialog->new_name, "Projekte/Buch");
-        f.ui.tap(keys::Enter);
+        f.ui.tap(ImGuiKey_Enter);
         f.ui.frames_until_idle(app);
         EXPECT_FALSE(app.tag_rename_dialog);
         EXPECT_EQ(toast(app), "#projekt → #Projekte/Buch (2 Notizen)");
@@ -103,7 +102,7 @@ TEST(TagRenameDialog, BlankNameRemovesTheTag) {
     app.selection = ListSelection::tag("projekt");
     f.open_dialog("projekt");
     select_all_and_type(f, U"   ");
-    f.ui.tap(keys::KeypadEnter);
+    f.ui.tap(ImGuiKey_KeypadEnter);
     f.ui.frames_until_idle(app);
     EXPECT_EQ(toast(app), "#projekt → # (2 Notizen)");
     EXPECT_EQ(tags_on_disk(f.vault_root(), "a.md"), std::vector<std::string>{});
@@ -121,7 +120,7 @@ TEST(TagRenameDialog, EscapeAndCancelChangeNothing) {
         f.open_dialog("projekt");
         select_all_and_type(f, U"weg");
         if (escape) {
-            f.ui.tap(keys::Escape);  // the field has the focus
+            f.ui.tap(ImGuiKey_Escape);  // the field has the focus
             f.ui.frames_until_idle(app);
         } else {
             const ImVec2 at = bottom_button("Tag umbenennen", {"Abbrechen", "Umbenennen"}, 0);
@@ -154,7 +153,7 @@ TEST(TagRenameDialog, NotesThatCannotBeWrittenAreCountedAndNamed) {
     if (!set_unwritable(a, a, true)) GTEST_SKIP() << "cannot make a file unwritable here";
     f.open_dialog("projekt");
     select_all_and_type(f, U"neu");
-    f.ui.tap(keys::KeypadEnter);
+    f.ui.tap(ImGuiKey_KeypadEnter);
     f.ui.frames_until_idle(app);
     set_unwritable(a, a, false);
     const std::string shown = toast(app);
@@ -177,7 +176,7 @@ TEST(TagRenameDialog, WithoutVaultCountsNothing) {
     App& bare = g.start(false);
     bare.actions.push_back(action::RenameTag{"t"});
     g.frames(2);
-    g.ui.tap(keys::Enter);
+    g.ui.tap(ImGuiKey_Enter);
     g.ui.frames_until_idle(bare);
     EXPECT_EQ(toast(bare), "#t → #t (0 Notizen)");
     EXPECT_FALSE(bare.tag_rename_dialog);
@@ -196,7 +195,7 @@ TEST(NewFolderDialog, CreatesUnderTheParent) {
     ASSERT_TRUE(shown_window("Neuer Ordner"));
     f.ui.type(U"  Neu ");
     f.ui.frames_until_idle(app);
-    f.ui.tap(keys::Enter);
+    f.ui.tap(ImGuiKey_Enter);
     f.ui.frames_until_idle(app);
     EXPECT_FALSE(app.new_folder_dialog);
     EXPECT_TRUE(fs::is_directory(f.vault_root() / "Projekte" / "Neu"));
@@ -211,12 +210,12 @@ TEST(NewFolderDialog, BlankNameKeepsTheDialogOpenAndEscapeCloses) {
     app.actions.push_back(action::NewFolder{""});
     f.frames(2);
     f.ui.type(U"   ");
-    f.ui.tap(keys::Enter);
+    f.ui.tap(ImGuiKey_Enter);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.new_folder_dialog);
     EXPECT_EQ(app.new_folder_dialog->name, "   ");
     const auto before = snapshot(f.vault_root());
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_FALSE(app.new_folder_dialog);
     EXPECT_EQ(snapshot(f.vault_root()), before);
@@ -239,7 +238,7 @@ TEST(NewFolderDialog, TypedNamesStayInsideTheListedVault) {
         app.actions.push_back(action::NewFolder{""});
         f.frames(2);
         f.ui.type(c.typed);
-        f.ui.tap(keys::Enter);
+        f.ui.tap(ImGuiKey_Enter);
         f.ui.frames_until_idle(app);
         EXPECT_FALSE(app.new_folder_dialog);
         EXPECT_TRUE(fs::is_empty(f.dir.path() / "outside"));
@@ -274,7 +273,7 @@ struct FolderVault : AppFixture {
         app->actions.push_back(action::RenameFolder{folder});
         frames(2);
         select_all_and_type(*this, typed);
-        ui.tap(keys::Enter);
+        ui.tap(ImGuiKey_Enter);
         ui.frames_until_idle(*app);
     }
 };
@@ -347,7 +346,7 @@ TEST(FolderMoveDialog, EscapeClosesWithoutMoving) {
     app.actions.push_back(action::RenameFolder{"Projekte"});
     f.frames(2);
     select_all_and_type(f, U"Woanders");
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_FALSE(app.folder_move_dialog);
     EXPECT_EQ(snapshot(f.vault_root()), before);
@@ -377,16 +376,16 @@ TEST(DialogWindows, EscapeInFullscreenGoesToTheDialog) {
     AppFixture f;
     f.write_note("Projekte/a.md", "# A\n");
     App& app = f.start();
-    f.ui.tap(keys::F11);
+    f.ui.tap(ImGuiKey_F11);
     f.ui.frames_until_idle(app);
     ASSERT_TRUE(app.fullscreen);
     app.actions.push_back(action::RenameFolder{"Projekte"});
     f.frames(2);
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.fullscreen);
     EXPECT_FALSE(app.folder_move_dialog);
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_FALSE(app.fullscreen);
 }

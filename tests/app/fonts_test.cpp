@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/fonts.hpp"
+#include "app/headless.hpp"
+#include "editor/font_provider.hpp"
+#include "editor/text_layout.hpp"
 #include "test_support.hpp"
 
 using namespace qv;
@@ -17,22 +20,32 @@ namespace {
 
 struct ImGuiScope {
     ImGuiContext* ctx = ImGui::CreateContext();
+    FakeRenderer renderer;
     ImGuiScope() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(800, 600);
-        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::SetCurrentContext(ctx);
+        prepare_headless_context(800, 600);
     }
     ~ImGuiScope() { ImGui::DestroyContext(ctx); }
+    // One frame that draws `text` with the family's font at `size` in a window.
+    void frame(FontFamily family, float size, const char* text) {
+        ImGui::NewFrame();
+        ImGui::Begin("w");
+        ImGui::GetWindowDrawList()->AddText(context_font(family, size), size, ImGui::GetCursorScreenPos(),
+                                            IM_COL32_WHITE, text);
+        ImGui::End();
+        ImGui::Render();
+        renderer.render(ImGui::GetDrawData());
+    }
 };
 
-void upload_texture() {
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_GT(w, 0);
-    ASSERT_GT(h, 0);
+// The glyph of `c` in `font` rendered at `size`, or null; with the index of the
+// merged font it came from.
+const ImFontGlyph* glyph(ImFont* font, float size, char32_t c) {
+    return font->GetFontBaked(size)->FindGlyphNoFallback(static_cast<ImWchar>(c));
+}
+std::string source_of(ImFont* font, float size, char32_t c) {
+    const ImFontGlyph* g = glyph(font, size, c);
+    return g ? font->Sources[g->SourceIdx]->Name : "";
 }
 
 bool system_fonts_installed() {
@@ -65,7 +78,8 @@ TEST(FontFamilyList, StyleFontOrRegularThenBuiltinThenSymbols) {
 TEST(FontDefinitions, SystemFamiliesKeepTheirShape) {
     if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
     FontDefinitions defs = build_font_definitions();
-    const Names tail = {"default", "default-fallback", "ui-symbols"};
+    // DejaVu, then Symbola, then Droid Sans Fallback.
+    const Names tail = {"default", "ui-symbols", "default-fallback"};
     auto with = [&](const char* head) {
         Names n = {head};
         n.insert(n.end(), tail.begin(), tail.end());
@@ -115,13 +129,13 @@ TEST(FontDefinitions, LoadSystemFontSkipsMissingAndInvalidFiles) {
     // An invalid file among the candidates never reaches the atlas.
     ImGuiScope scope;
     candidates = {{"regular", {garbage.string(), real}}, {"symbols", {garbage.string()}}};
-    FontCache cache(build_font_definitions(candidates));
-    EXPECT_TRUE(cache.rebuild_between_frames(*ImGui::GetIO().Fonts));
-    EXPECT_FALSE(cache.last_build_failed());
-    EXPECT_NE(cache.font_for(FontFamily::Proportional, 15)->FindGlyphNoFallback(U'ä'), nullptr);
+    FontSet set(build_font_definitions(candidates));
+    set.add_to(*ImGui::GetIO().Fonts);
+    ASSERT_NE(set.font(FontFamily::Proportional), nullptr);
+    EXPECT_NE(glyph(set.font(FontFamily::Proportional), 15, U'ä'), nullptr);
 }
 
-TEST(FontCache, WithoutAnyFontFileEveryFamilyIsTheEmbeddedFont) {
+TEST(FontSet, WithoutAnyFontFileEveryFamilyIsTheEmbeddedFont) {
     TempDir dir;
     FontCandidates none;
     for (const auto& [key, files] : system_font_candidates()) none[key] = {(dir.path() / "nichts.ttf").string()};
@@ -129,165 +143,159 @@ TEST(FontCache, WithoutAnyFontFileEveryFamilyIsTheEmbeddedFont) {
     for (int f = 0; f < font_family_count; ++f) EXPECT_EQ(defs.families[f], Names{"default"}) << f;
 
     ImGuiScope scope;
-    FontCache cache(std::move(defs));
-    EXPECT_TRUE(cache.rebuild_between_frames(*ImGui::GetIO().Fonts));
-    EXPECT_FALSE(cache.last_build_failed());
-    upload_texture();
-    ImFont* regular = cache.font_for(FontFamily::Proportional, 16);
-    ImFont* bold = cache.font_for(FontFamily::Bold, 16);
+    setup_fonts(nullptr, none);
+    ImFont* regular = context_font(FontFamily::Proportional, 16);
+    ImFont* bold = context_font(FontFamily::Bold, 16);
     ASSERT_NE(regular, nullptr);
     EXPECT_EQ(bold, regular);  // bold text looks like the regular text
-    EXPECT_EQ(regular->FontSize, 16.0f);
-    EXPECT_NE(regular->FindGlyphNoFallback('A'), nullptr);
-    EXPECT_EQ(regular->FindGlyphNoFallback(0x1F5C0), nullptr);
-    // A frame runs on it.
-    ImGui::NewFrame();
-    ImGui::PushFont(cache.font_for(FontFamily::Monospace, 14));
-    ImGui::TextUnformatted("Hallo");
-    ImGui::PopFont();
-    ImGui::Render();
+    EXPECT_EQ(font_set()->font_count(), 1u);
+    EXPECT_NE(glyph(regular, 16, 'A'), nullptr);
+    EXPECT_EQ(glyph(regular, 16, 0x1F5C0), nullptr);
+    scope.frame(FontFamily::Monospace, 14, "Hallo");
+    EXPECT_EQ(scope.renderer.bad_draws(), 0);
 }
 
-TEST(FontCache, SymbolsEmojiAndFullWidthFormsAreMergedIntoEveryFamily) {
+// Every family draws symbols, emoji, full-width forms and CJK: DejaVu's
+// glyphs first, Symbola's for the pictographs, Droid Sans Fallback's for
+// Chinese and Japanese (also where Symbola has one of their characters).
+TEST(FontSet, FallbacksAreMergedIntoEveryFamilyInOrder) {
     if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
     ImGuiScope scope;
     setup_fonts();
-    upload_texture();
-    const char32_t chars[] = {U'ä', U'ß', U'€', U'…', 0x1F5C0 /*🗀*/, 0x1F4CC /*📌*/, 0xFF0B /*＋*/,
-                              0x1F43E /*🐾*/, 0x23F7 /*⏷*/, 0x1F5CB /*🗋*/, 0x2728 /*✨*/, 0x1F4C2 /*📂*/,
-                              0x1F50D /*🔍*/, 0x2699 /*⚙*/, 0xFE0F};
-    const std::pair<FontFamily, float> fonts[] = {{FontFamily::Proportional, 15.0f},
-                                                  {FontFamily::Bold, 20.0f},
-                                                  {FontFamily::Heavy, 28.0f},
-                                                  {FontFamily::Italic, 16.0f},
-                                                  {FontFamily::Monospace, 14.0f}};
-    for (auto [family, size] : fonts) {
-        ImFont* font = cached_font(family, size);
+    struct Char {
+        char32_t c;
+        const char* from;
+    } chars[] = {{U'ä', ""}, {U'€', ""}, {U'…', ""}, {0x2699 /*⚙*/, ""},
+                 {0x1F5C0 /*🗀*/, "ui-symbols"}, {0x1F4CC /*📌*/, "ui-symbols"}, {0x1F43E /*🐾*/, "ui-symbols"},
+                 {0x23F7 /*⏷*/, "ui-symbols"}, {0x1F50D /*🔍*/, "ui-symbols"}, {0x2728 /*✨*/, "ui-symbols"},
+                 {0xFF0B /*＋*/, "default-fallback"}, {0x4E2D /*中*/, "default-fallback"},
+                 {0x6587 /*文*/, "default-fallback"}, {0x65E5 /*日*/, "default-fallback"},
+                 {0x306E /*の*/, "default-fallback"}, {0x30AB /*カ*/, "default-fallback"}};
+    const std::pair<FontFamily, const char*> families[] = {{FontFamily::Proportional, "ui-regular"},
+                                                           {FontFamily::Bold, "ui-bold"},
+                                                           {FontFamily::Heavy, "ui-bold"},
+                                                           {FontFamily::Italic, "ui-italic"},
+                                                           {FontFamily::Monospace, "ui-mono"}};
+    for (auto [family, first] : families) {
+        ImFont* font = context_font(family, 15);
         ASSERT_NE(font, nullptr);
-        EXPECT_EQ(font->FontSize, size) << font_family_name(family);
-        for (char32_t c : chars)
-            EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
-                << font_family_name(family) << " U+" << std::hex << static_cast<unsigned>(c);
+        for (float size : {12.5f, 28.0f})
+            for (const Char& c : chars)
+                EXPECT_EQ(source_of(font, size, c.c), *c.from ? c.from : first)
+                    << font_family_name(family) << " " << size << " U+" << std::hex << static_cast<unsigned>(c.c);
+        EXPECT_NE(source_of(font, 15, 0xFE0F), "");  // emoji variation selectors draw nothing, not "?"
     }
-    EXPECT_EQ(font_cache()->missing().size(), 0u);
-    EXPECT_EQ(ImGui::GetIO().FontDefault, cached_font(FontFamily::Proportional, 15.0f));
+    EXPECT_EQ(ImGui::GetIO().FontDefault, context_font(FontFamily::Proportional, 15.0f));
 }
 
-TEST(FontCache, BorrowedSymbolGlyphsScaleWithTheFont) {
+TEST(FontSet, SymbolGlyphsScaleWithTheTextAndSitOnItsLine) {
     if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
     ImGuiScope scope;
     setup_fonts();
-    const ImFont* small = cached_font(FontFamily::Proportional, 12.5f);
-    const ImFont* large = cached_font(FontFamily::Heavy, 28.0f);
-    const ImFontGlyph* a = small->FindGlyphNoFallback(0x1F5C0);
-    const ImFontGlyph* b = large->FindGlyphNoFallback(0x1F5C0);
+    ImFont* font = context_font(FontFamily::Proportional, 15);
+    const ImFontGlyph* a = glyph(font, 12.5f, 0x1F5C0);
+    const ImFontGlyph* b = glyph(font, 28.0f, 0x1F5C0);
     ASSERT_TRUE(a && b);
-    const float ratio = (b->Y1 - b->Y0) / (a->Y1 - a->Y0);
-    EXPECT_NEAR(ratio, 28.0f / 12.5f, 0.25f);
-    EXPECT_NEAR(b->AdvanceX / a->AdvanceX, 28.0f / 12.5f, 0.25f);
-    // It sits on the line like the text: inside the line box, not above or below it.
-    for (const ImFont* f : {small, large}) {
-        const ImFontGlyph* g = f->FindGlyphNoFallback(0x1F5C0);
-        const ImFontGlyph* x = f->FindGlyphNoFallback('x');
+    EXPECT_NEAR((b->Y1 - b->Y0) / (a->Y1 - a->Y0), 28.0f / 13.0f, 0.25f);  // 12.5 renders at 13, drawn scaled
+    EXPECT_NEAR(b->AdvanceX / a->AdvanceX, 28.0f / 13.0f, 0.25f);
+    // Inside the line box, not above or below it, and as large as a capital letter at least.
+    for (float size : {13.0f, 28.0f}) {
+        ImFontBaked* baked = font->GetFontBaked(size);
+        const ImFontGlyph* g = baked->FindGlyphNoFallback(0x1F5C0);
+        const ImFontGlyph* x = baked->FindGlyphNoFallback('x');
+        const ImFontGlyph* cap = baked->FindGlyphNoFallback('H');
         EXPECT_GT(g->Y1, x->Y0);
         EXPECT_GE(g->Y0, -1.0f);
-        EXPECT_LE(g->Y1, f->FontSize * 1.3f);
+        EXPECT_LE(g->Y1, size * 1.3f);
+        EXPECT_GE(g->Y1 - g->Y0, cap->Y1 - cap->Y0);
     }
 }
 
-TEST(FontCache, FirstFontOfTheFamilyWins) {
+TEST(FontSet, FirstFontOfTheFamilyWins) {
     if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
     ImGuiScope scope;
     setup_fonts();
-    const ImFont* mono = cached_font(FontFamily::Monospace, 14.0f);
-    const ImFont* prop = cached_font(FontFamily::Proportional, 14.5f);
-    EXPECT_EQ(mono->FindGlyphNoFallback('i')->AdvanceX, mono->FindGlyphNoFallback('W')->AdvanceX);
-    EXPECT_LT(prop->FindGlyphNoFallback('i')->AdvanceX, prop->FindGlyphNoFallback('W')->AdvanceX);
-    // Bold and regular are different faces at one size.
-    const ImFont* regular = cached_font(FontFamily::Proportional, 16.0f);
-    const ImFont* bold = cached_font(FontFamily::Bold, 16.0f);
+    ImFont* mono = context_font(FontFamily::Monospace, 14.0f);
+    ImFont* prop = context_font(FontFamily::Proportional, 14.5f);
+    EXPECT_EQ(glyph(mono, 14, 'i')->AdvanceX, glyph(mono, 14, 'W')->AdvanceX);
+    EXPECT_LT(glyph(prop, 14, 'i')->AdvanceX, glyph(prop, 14, 'W')->AdvanceX);
+    // Bold and regular are different faces.
+    ImFont* regular = context_font(FontFamily::Proportional, 16.0f);
+    ImFont* bold = context_font(FontFamily::Bold, 16.0f);
     EXPECT_NE(regular, bold);
-    EXPECT_GT(bold->FindGlyphNoFallback('m')->AdvanceX, regular->FindGlyphNoFallback('m')->AdvanceX);
-    // "bold" and "heavy" read the same file here, so they share baked fonts.
-    EXPECT_EQ(cached_font(FontFamily::Heavy, 16.0f), bold);
+    EXPECT_GT(glyph(bold, 16, 'm')->AdvanceX, glyph(regular, 16, 'm')->AdvanceX);
+    // "bold" and "heavy" read the same file here, so they share one font.
+    EXPECT_EQ(context_font(FontFamily::Heavy, 16.0f), bold);
+    EXPECT_EQ(font_set()->font_count(), 4u);
 }
 
-TEST(FontCache, SizeAskedForDuringAFrameIsBakedBeforeTheNext) {
+// Nothing is rendered ahead: a size and a character are rendered in the frame
+// that first draws them, into the atlas texture, which the renderer updates.
+TEST(FontSet, GlyphsAreRenderedInTheFrameThatFirstDrawsThem) {
     if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
     ImGuiScope scope;
     setup_fonts();
-    upload_texture();
-    EXPECT_FALSE(rebuild_fonts_between_frames());  // nothing new
+    ImFont* italic = context_font(FontFamily::Italic, 33.0f);
+    scope.frame(FontFamily::Proportional, 15.0f, "Hallo");
+    const int updates = scope.renderer.updates();
+    const int created = scope.renderer.created();
+    EXPECT_EQ(created, 1);
+    EXPECT_FALSE(italic->GetFontBaked(33.0f)->IsGlyphLoaded(U'Ü'));
+    scope.frame(FontFamily::Italic, 33.0f, "Überschrift 🗀 中文");
+    EXPECT_TRUE(italic->GetFontBaked(33.0f)->IsGlyphLoaded(U'Ü'));
+    EXPECT_TRUE(italic->GetFontBaked(33.0f)->IsGlyphLoaded(0x4E2D));
+    EXPECT_EQ(italic->GetFontBaked(33.0f)->Size, 33.0f);
+    EXPECT_GT(scope.renderer.updates() + scope.renderer.created(), updates + created);
+    EXPECT_EQ(scope.renderer.bad_draws(), 0);
+    EXPECT_EQ(font_set()->font_count(), 4u);
 
+    // Hidden marks (a tenth of a point) and sizes beyond the largest Dear ImGui
+    // renders are laid out and drawn without harm.
+    set_font_provider(context_font);
+    LayoutJob job;
+    TextFormat hidden, huge;
+    hidden.size = 0.1f;
+    huge.size = 5000.0f;
+    append_run(job, "**", hidden);
+    append_run(job, "Riesig", huge);
     ImGui::NewFrame();
-    const int fonts_before = ImGui::GetIO().Fonts->Fonts.Size;
-    ImFont* stand_in = cached_font(FontFamily::Italic, 33.0f);
-    ASSERT_NE(stand_in, nullptr);
-    EXPECT_EQ(stand_in, cached_font(FontFamily::Italic, 16.0f));  // nearest size of the family
-    ImGui::GetWindowDrawList()->AddText(stand_in, 33.0f, ImVec2(0, 0), IM_COL32_WHITE, "Überschrift 🗀");
-    EXPECT_FALSE(font_cache()->has(FontFamily::Italic, 33.0f));
-    ASSERT_EQ(font_cache()->missing().size(), 1u);
-    EXPECT_EQ(font_cache()->missing()[0], std::make_pair(FontFamily::Italic, 33.0f));
-    // Tiny sizes (hidden marks) borrow a font and are never baked.
-    EXPECT_NE(cached_font(FontFamily::Proportional, 0.1f), nullptr);
-    EXPECT_EQ(font_cache()->missing().size(), 1u);
-    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, fonts_before);  // the atlas is left alone inside the frame
+    ImGui::Begin("w");
+    const TextLayout l = layout_text(job);
+    draw_text_layout(ImGui::GetWindowDrawList(), l, ImVec2(0, 0), ImRect(0, 0, 800, 600));
+    ImGui::End();
     ImGui::Render();
-
-    EXPECT_TRUE(rebuild_fonts_between_frames());
-    EXPECT_FALSE(rebuild_fonts_between_frames());
-    upload_texture();
-    ImGui::NewFrame();
-    ImFont* baked = cached_font(FontFamily::Italic, 33.0f);
-    EXPECT_EQ(baked->FontSize, 33.0f);
-    EXPECT_NE(baked->FindGlyphNoFallback(0x1F5C0), nullptr);
-    EXPECT_TRUE(font_cache()->has(FontFamily::Italic, 33.0f));
-    EXPECT_TRUE(font_cache()->missing().empty());
-    // Sizes close together share a bake (quarter points).
-    EXPECT_EQ(cached_font(FontFamily::Italic, 33.05f), baked);
-    // Earlier sizes stay baked.
-    EXPECT_EQ(cached_font(FontFamily::Italic, 16.0f)->FontSize, 16.0f);
-    ImGui::Render();
+    scope.renderer.render(ImGui::GetDrawData());
+    set_font_provider(nullptr);
+    EXPECT_GT(l.glyphs[2].advance, l.glyphs[0].advance);
+    EXPECT_EQ(scope.renderer.bad_draws(), 0);
 }
 
-TEST(FontCache, HugeSizesAreBakedOnceAtTheLargestSize) {
+TEST(FontSet, TextIsRenderedAtTheDisplaysPixelDensity) {
     TempDir dir;
     FontCandidates none = {{"regular", {(dir.path() / "nichts.ttf").string()}}};
     ImGuiScope scope;
-    FontCache cache(build_font_definitions(none));
-    cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
-    cache.font_for(FontFamily::Proportional, 500.0f);
-    cache.font_for(FontFamily::Proportional, 1e30f);
-    EXPECT_EQ(cache.missing(), (std::vector<std::pair<FontFamily, float>>{{FontFamily::Proportional, 128.0f}}));
-    cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
-    EXPECT_EQ(cache.font_for(FontFamily::Proportional, 500.0f)->FontSize, 128.0f);
-    EXPECT_TRUE(cache.missing().empty());
+    setup_fonts(nullptr, none);
+    ImGui::GetIO().DisplayFramebufferScale = ImVec2(2, 2);
+    ImGui::NewFrame();
+    ImGui::Begin("w");
+    ImFont* f = context_font(FontFamily::Bold, 15.0f);
+    EXPECT_EQ(f->GetFontBaked(15.0f)->RasterizerDensity, 2.0f);
+    ImGui::End();
+    ImGui::Render();
 }
 
-TEST(FontCache, DisplayScaleBakesSharperGlyphsAtTheSameLogicalSize) {
-    TempDir dir;
-    FontCandidates none = {{"regular", {(dir.path() / "nichts.ttf").string()}}};
-    ImGuiScope scope;
-    FontCache cache(build_font_definitions(none));
-    cache.rebuild_between_frames(*ImGui::GetIO().Fonts);
-    cache.set_display_scale(2.0f);
-    EXPECT_TRUE(cache.rebuild_between_frames(*ImGui::GetIO().Fonts));
-    ImFont* f = cache.font_for(FontFamily::Proportional, 15.0f);
-    EXPECT_EQ(f->FontSize, 30.0f);
-    EXPECT_EQ(f->FontSize * f->Scale, 15.0f);
-}
-
-TEST(FontCache, GoesWithItsContext) {
+TEST(FontSet, GoesWithItsContext) {
     TempDir dir;
     FontCandidates none = {{"regular", {(dir.path() / "nichts.ttf").string()}}};
     {
         ImGuiScope scope;
         setup_fonts(nullptr, none);
-        EXPECT_NE(font_cache(), nullptr);
-        setup_fonts(nullptr, none);  // a second setup replaces the first
-        EXPECT_NE(font_cache(), nullptr);
+        FontSet* first = font_set();
+        EXPECT_NE(first, nullptr);
+        setup_fonts(nullptr, none);  // once per context
+        EXPECT_EQ(font_set(), first);
+        EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
     }
     ImGuiScope next;  // may well get the same address
-    EXPECT_EQ(font_cache(), nullptr);
-    EXPECT_FALSE(rebuild_fonts_between_frames());
+    EXPECT_EQ(font_set(), nullptr);
 }

@@ -6,7 +6,6 @@
 #include <imgui_internal.h>
 
 #include "app/app_fixture.hpp"
-#include "app/keys.hpp"
 #include "editor/block_editor.hpp"
 #include "editor/text_field.hpp"
 
@@ -33,7 +32,7 @@ struct FormatFixture : AppFixture {
     // Clicks into the first row and moves the caret to the very end.
     void focus_end() {
         ui.click(*app, kColumnX, kFirstRowY);
-        ui.tap(keys::End, keys::ModCtrl);
+        ui.tap(ImGuiKey_End, ImGuiMod_Ctrl);
         ui.frames_until_idle(*app);
     }
     // The centre of the toolbar button with this hover text, found by hovering along the bar.
@@ -60,9 +59,9 @@ TEST(FormatAction, StrgBBoldsTheSelectionTypedIntoABlock) {
     App& app = f.open("# Notiz\nText");
     f.focus_end();
     f.ui.type(U" fett");
-    for (int i = 0; i < 4; ++i) f.ui.tap(keys::Left, keys::ModShift);
+    for (int i = 0; i < 4; ++i) f.ui.tap(ImGuiKey_LeftArrow, ImGuiMod_Shift);
     f.ui.frames_until_idle(app);
-    f.ui.tap(keys::B, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_B, ImGuiMod_Ctrl);
     f.ui.frames_until_idle(app);
 
     EXPECT_EQ(f.body(), "# Notiz\nText **fett**");
@@ -76,12 +75,12 @@ TEST(FormatAction, StrgBBoldsTheSelectionTypedIntoABlock) {
     EXPECT_EQ(f.body(), "# Notiz\nText **x**");
 
     // Strg+B again on the marks with their word unwraps them.
-    f.ui.tap(keys::End);
-    for (int i = 0; i < 5; ++i) f.ui.tap(keys::Left, keys::ModShift);
+    f.ui.tap(ImGuiKey_End);
+    for (int i = 0; i < 5; ++i) f.ui.tap(ImGuiKey_LeftArrow, ImGuiMod_Shift);
     f.ui.frames_until_idle(app);
     ASSERT_TRUE(f.cursor(0));
     EXPECT_EQ(f.cursor(0)->start(), 13u);
-    f.ui.tap(keys::B, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_B, ImGuiMod_Ctrl);
     f.ui.frames_until_idle(app);
     EXPECT_EQ(f.body(), "# Notiz\nText x");
 
@@ -145,8 +144,8 @@ TEST(FormatAction, AnEmptyCodeFenceTakesTheTypingAtOnce) {
     FormatFixture f;
     App& app = f.open("ab\nNachher");
     f.ui.click(app, kColumnX, kFirstRowY);
-    f.ui.tap(keys::Home);
-    f.ui.tap(keys::Right);
+    f.ui.tap(ImGuiKey_Home);
+    f.ui.tap(ImGuiKey_RightArrow);
     f.ui.frames_until_idle(app);
     app.actions.push_back(action::Format{{FormatOp::Kind::Code}});
     f.frames(2);
@@ -163,7 +162,7 @@ TEST(FormatAction, ToolbarButtonsFormatTheFocusedBlock) {
     App& app = f.open("# Notiz\nWort");
     ASSERT_NE(ImGui::FindWindowByName("format_toolbar"), nullptr);
     f.focus_end();
-    for (int i = 0; i < 4; ++i) f.ui.tap(keys::Left, keys::ModShift);
+    for (int i = 0; i < 4; ++i) f.ui.tap(ImGuiKey_LeftArrow, ImGuiMod_Shift);
     f.ui.frames_until_idle(app);
 
     const auto italic = f.toolbar_button("Kursiv (Strg+I)");

@@ -8,7 +8,6 @@
 
 #include "app/app_fixture.hpp"
 #include "app/fake_platform.hpp"
-#include "app/keys.hpp"
 #include "editor/block_editor.hpp"
 #include "editor/text_field.hpp"
 
@@ -69,7 +68,7 @@ TEST(ImageInsert, StrgVStoresTheClipboardImageAndInsertsItsLineBelowTheCursorLin
     App& app = f.open("# Notiz\nZeile eins\nZeile zwei");
     f.fake.clipboard = red_pixels(3, 2);
     f.put_cursor(0, 11);  // inside "Zeile eins"
-    f.ui.tap(keys::V, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_V, ImGuiMod_Ctrl);
     f.frame();
 
     const auto files = f.image_files();
@@ -235,12 +234,12 @@ TEST(ImageInsert, StrgVInAFocusedFieldWithTextAndImageOnTheClipboardPastesOnlyTh
     app.vault->settings.frontmatter_mode = "hidden";  // the first text row at the top
     f.frames(2);
     f.ui.click(app, 0.5f * (1440 - 760) + 4, 76);  // below the header row
-    f.ui.tap(keys::End, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_End, ImGuiMod_Ctrl);
     f.ui.frames_until_idle(app);
 
     f.fake.clipboard = red_pixels(2, 2);
     ImGui::SetClipboardText(" dazu");
-    f.ui.tap(keys::V, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_V, ImGuiMod_Ctrl);
     f.ui.frames_until_idle(app);
     EXPECT_EQ(f.body(), "Text dazu");
     EXPECT_EQ(f.fake.clipboard_reads, 0);

@@ -11,7 +11,6 @@
 
 #include "app/dialog_windows.hpp"
 #include "app/fake_platform.hpp"
-#include "app/keys.hpp"
 #include "app_fixture.hpp"
 #include "dialog_probe.hpp"
 #include "editor/text_field.hpp"
@@ -96,7 +95,7 @@ TEST(VaultSettingsWindow, EveryKeystrokeIsSavedAndMakesTheDefaultFolder) {
     App& app = f.open_window();
     ASSERT_TRUE(shown_window("Vault-Einstellungen"));
     focus_field(f, "folder_text_def_folder");
-    f.ui.tap(keys::A, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_A, ImGuiMod_Ctrl);
     f.ui.frames_until_idle(app);
     type_each(f, U"Neu");
     EXPECT_EQ(app.vault->settings.default_folder, "Neu");
@@ -125,7 +124,7 @@ TEST(VaultSettingsWindow, FolderTextsOutsideTheListedVaultAreRefused) {
         App& app = f.open_window();
         const VaultSettings before = app.vault->settings;
         focus_field(f, c.field);
-        f.ui.tap(keys::A, keys::ModCtrl);
+        f.ui.tap(ImGuiKey_A, ImGuiMod_Ctrl);
         f.ui.type(c.typed);  // one edit: the whole text at once
         f.ui.frames_until_idle(app);
         EXPECT_EQ(app.vault->settings, before);
@@ -161,13 +160,13 @@ TEST(VaultSettingsWindow, CloseButtonCloses) {
 TEST(VaultSettingsWindow, WithoutVaultItStaysAskedForButUnshown) {
     AppFixture f;
     App& app = f.start(false);
-    f.ui.tap(keys::F11);
+    f.ui.tap(ImGuiKey_F11);
     f.ui.frames_until_idle(app);
     app.actions.push_back(action::OpenVaultSettings{});
     f.frames(2);
     EXPECT_TRUE(app.settings_open);
     EXPECT_FALSE(shown_window("Vault-Einstellungen"));
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.fullscreen);
 }
@@ -234,7 +233,7 @@ TEST(ExportDialog, PrefillFollowsTheOpenNoteAndTheVault) {
     EXPECT_EQ(app.export_dialog->scope, ExportScope::List);
 
     // Escape does not close it.
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.export_dialog);
 }

@@ -46,7 +46,7 @@ std::set<ImTextureID> drawn_textures() {
     if (!dd) return out;
     for (int i = 0; i < dd->CmdListsCount; ++i)
         for (const ImDrawCmd& c : dd->CmdLists[i]->CmdBuffer)
-            if (c.TextureId != ImGui::GetIO().Fonts->TexID) out.insert(c.TextureId);
+            if (!c.TexRef._TexData) out.insert(c.TexRef.GetTexID());  // not one of Dear ImGui's own
     return out;
 }
 

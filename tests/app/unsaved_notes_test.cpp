@@ -6,7 +6,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/keys.hpp"
 #include "app/recovery.hpp"
 #include "app_fixture.hpp"
 #include "dialog_probe.hpp"

@@ -6,11 +6,8 @@ app=$1
 start_xvfb
 
 # The sample vault, written by screenshot mode, copied to a folder of our own.
-"$app" --screenshot="$e2e_tmp/shot.png" >/dev/null 2>&1 || fail "screenshot run: exit status $?"
-sample=$(find "$TMPDIR" -maxdepth 2 -name quorvel-writer-screenshot-vault -type d | head -n 1)
-[ -n "$sample" ] || fail "no sample vault"
 vault="$e2e_tmp/vault"
-cp -r "$sample" "$vault"
+sample_vault "$app" "$vault"
 printf '# Tippen\n\nErster Absatz mit **fett**.\n' > "$vault/Notizen/Tippen.md"
 # Without the properties panel the note's first row is the column's first row.
 sed -i 's/"frontmatter_mode": "table"/"frontmatter_mode": "hidden"/' "$vault/.quorvel/settings.json"

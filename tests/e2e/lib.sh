@@ -16,18 +16,43 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A measured count that is not what it must be; with QV_E2E_REPORT_ONLY set
+# (measuring an older build) the test reports it and goes on.
+miss() { if [ -n "${QV_E2E_REPORT_ONLY:-}" ]; then echo "(short: $*)"; else fail "$*"; fi; }
 
+# A private display. Its number is drawn at random from a high range rather
+# than found by -displayfd, which starts at :0 and, on a machine whose /tmp is
+# shared with other containers, can take over (and unlink) another one's display.
 start_xvfb() {
-  exec 5> >(cat > "$e2e_tmp/display")
-  Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >"$e2e_tmp/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [ -s "$e2e_tmp/display" ] && break
-    sleep 0.05
+  local n
+  for _ in $(seq 1 20); do
+    n=$(( 1000 + RANDOM % 50000 ))
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$e2e_tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+      [ -S "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+      export DISPLAY=":$n"
+      export LIBGL_ALWAYS_SOFTWARE=1
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
   done
-  [ -s "$e2e_tmp/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(tr -d '\n' < "$e2e_tmp/display")"
-  export LIBGL_ALWAYS_SOFTWARE=1
+  fail "Xvfb did not start"
+}
+
+# sample_vault APP DEST: the sample vault, as screenshot mode writes it, copied to DEST.
+sample_vault() {
+  "$1" --screenshot="$e2e_tmp/sample-shot.png" >/dev/null 2>&1 || fail "screenshot run: exit status $?"
+  local sample
+  sample=$(find "$TMPDIR" -maxdepth 2 -name quorvel-writer-screenshot-vault -type d | head -n 1)
+  [ -n "$sample" ] || fail "no sample vault"
+  cp -a "$sample" "$2"
 }
 
 # wait_for_window REGEX [SECONDS]: prints the window id.

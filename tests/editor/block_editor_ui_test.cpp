@@ -5,7 +5,6 @@
 #include <imgui_internal.h>
 
 #include "app/headless.hpp"
-#include "app/keys.hpp"
 #include "editor/block_editor.hpp"
 #include "editor/editor_column.hpp"
 #include "editor/text_block_layouter.hpp"
@@ -78,7 +77,7 @@ void click_at_char(Headless& ui, EditorHarness& h, std::size_t index, float dx =
 
 void type_at_end(Headless& ui, EditorHarness& h, const std::u32string& text) {
     ui.click(h, kPad + 2, kPad + 4);
-    ui.tap(keys::End, keys::ModCtrl);
+    ui.tap(ImGuiKey_End, ImGuiMod_Ctrl);
     ui.type(text);
     ui.frames_until_idle(h);
 }
@@ -118,8 +117,8 @@ TEST(BlockEditor, EnterContinuesLists) {
         EditorHarness h(c.body);
         ui.frame(h);
         ui.click(h, kPad + 2, kPad + 4);
-        ui.tap(keys::End, keys::ModCtrl);
-        ui.tap(keys::Enter);
+        ui.tap(ImGuiKey_End, ImGuiMod_Ctrl);
+        ui.tap(ImGuiKey_Enter);
         ui.frames_until_idle(h);
         ui.type(U"neu");
         ui.frames_until_idle(h);
@@ -130,8 +129,8 @@ TEST(BlockEditor, EnterContinuesLists) {
     EditorHarness h("- a");
     ui.frame(h);
     ui.click(h, kPad + 2, kPad + 4);
-    ui.tap(keys::End, keys::ModCtrl);
-    ui.tap(keys::Enter, keys::ModShift);
+    ui.tap(ImGuiKey_End, ImGuiMod_Ctrl);
+    ui.tap(ImGuiKey_Enter, ImGuiMod_Shift);
     ui.type(U"b");
     ui.frames_until_idle(h);
     EXPECT_EQ(h.note.body, "- a\nb");
@@ -151,9 +150,9 @@ TEST(BlockEditor, ClickingATaskBoxTogglesIt) {
     click_at_char(ui, h, 15, 1.0f);
     EXPECT_EQ(h.note.body, "- [ ] offen\n+ [ ] plus");
     // Nor a click with Umschalt held.
-    ui.input().key(keys::LeftShift, true, keys::ModShift);
+    ui.input().key(ImGuiKey_LeftShift, true);
     click_at_char(ui, h, 3, 1.0f);
-    ui.input().key(keys::LeftShift, false, 0);
+    ui.input().key(ImGuiKey_LeftShift, false);
     ui.frames_until_idle(h);
     EXPECT_EQ(h.note.body, "- [ ] offen\n+ [ ] plus");
 }
@@ -215,7 +214,7 @@ TEST(BlockEditor, KeystrokesAfterASplitGoOnWhereTheCaretIs) {
     ui.frame(h);
     type_at_end(ui, h, U"```");
     ASSERT_EQ(h.editor.blocks.size(), 3u);
-    ui.tap(keys::Enter);
+    ui.tap(ImGuiKey_Enter);
     ui.type(U"weiter");
     ui.frames_until_idle(h);
     EXPECT_EQ(h.note.body, "Oben\n```js\nlet x;\n```\n\nweiter");

@@ -5,7 +5,6 @@
 
 #include "app/app_fixture.hpp"
 #include "app/fake_textures.hpp"
-#include "app/keys.hpp"
 #include "editor/code_block_view.hpp"
 #include "editor/text_field.hpp"
 
@@ -29,13 +28,14 @@ void type_into(AppFixture& f, ImGuiID id, std::size_t caret, const std::u32strin
     set_text_field_cursor(id, CursorRange::collapsed(caret));
     request_text_field_focus(id);
     f.frame();
-    if (enter) f.ui.tap(keys::Enter);
+    if (enter) f.ui.tap(ImGuiKey_Enter);
     f.ui.type(text);
     f.ui.frames_until_idle(*f.app);
 }
 
 struct MermaidFixture : AppFixture {
     FakeTextureLog log;
+    ~MermaidFixture() { app.reset(); }  // the App's textures go before the log
     App& start_clean(const std::string& note) {
         write_note("a.md", note);
         App& a = start();
@@ -72,7 +72,7 @@ TEST(CodeBlockApp, TypingIntoTheCodeAndTheLanguageRewritesTheNote) {
     set_text_field_cursor(lang, CursorRange::collapsed(6));
     request_text_field_focus(lang);
     f.frame();
-    for (int k = 0; k < 6; ++k) f.ui.tap(keys::Backspace);
+    for (int k = 0; k < 6; ++k) f.ui.tap(ImGuiKey_Backspace);
     f.ui.frames_until_idle(app);
     EXPECT_EQ(code_at(app, i).opener, "```");
     EXPECT_EQ(app.vault->notes.at(0).body, "Text\n\n```\nx = 12\n```\n");

@@ -5,7 +5,6 @@
 #include <imgui_internal.h>
 
 #include "app/app_fixture.hpp"
-#include "app/keys.hpp"
 #include "store/fs.hpp"
 
 using namespace qv;
@@ -41,7 +40,7 @@ TEST(EditorApp, TypingIsSavedOneSecondLater) {
     app.fullscreen = true;  // the editor column alone, centred in the window
     f.frame();
     f.ui.click(app, kColumnX, kFirstRowY);
-    f.ui.tap(keys::End, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_End, ImGuiMod_Ctrl);
     f.ui.type(U" und mehr");
     f.ui.frames_until_idle(app);
     const Note& note = app.vault->notes.at(0);

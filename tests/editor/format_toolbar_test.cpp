@@ -148,12 +148,10 @@ TEST(FormatToolbar, ImageContextMenu) {
     ui.frames(2);
     const ImVec2 button(12, 12);
     auto open_menu = [&] {
-        ImGuiIO& io = ImGui::GetIO();
         ui.move_mouse(button);
-        io.MouseDown[1] = true;
-        ui.frame();
-        io.MouseDown[1] = false;
-        ui.frames(2);
+        ui.button(1, true);
+        ui.button(1, false);
+        ui.frames(1);
         return GImGui->OpenPopupStack.Size == 1 ? GImGui->OpenPopupStack[0].Window : nullptr;
     };
     ImGuiWindow* menu = open_menu();

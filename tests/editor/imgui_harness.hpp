@@ -1,13 +1,16 @@
 #pragma once
-// Dear ImGui without window or GL: a context with a built font atlas, synthetic
-// mouse, keys and characters, and frames run on demand. Each key press is one
-// frame with the key down and one with it up; a click is hover, press, release.
+// Dear ImGui without window or GL: a context with the default font, a fake
+// renderer for its textures, synthetic mouse, keys and characters through Dear
+// ImGui's event queue, and frames run on demand. Each key press is one frame
+// with the key down and one with it up; a click is hover, press, release; and
+// whatever Dear ImGui trickles into later frames gets them.
 #include <functional>
 #include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/headless.hpp"
 #include "editor/text_field.hpp"
 
 namespace qv::test {
@@ -21,24 +24,18 @@ public:
     explicit ImGuiHarness(ImVec2 display = ImVec2(800, 600)) {
         ctx_ = ImGui::CreateContext();
         ImGui::SetCurrentContext(ctx_);
+        prepare_headless_context(display.x, display.y);
         ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.LogFilename = nullptr;
-        io.DisplaySize = display;
-        io.DeltaTime = 1.0f / 60.0f;
-        for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = 256 + k;  // our own key codes
         io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         io.UserData = this;
-        io.SetClipboardTextFn = [](void* user, const char* text) {
-            static_cast<ImGuiHarness*>(user)->clipboard = text ? text : "";
+        ImGuiPlatformIO& pio = ImGui::GetPlatformIO();
+        pio.Platform_SetClipboardTextFn = [](ImGuiContext*, const char* text) {
+            static_cast<ImGuiHarness*>(ImGui::GetPlatformIO().Platform_ClipboardUserData)->clipboard = text ? text : "";
         };
-        io.GetClipboardTextFn = [](void* user) -> const char* {
-            return static_cast<ImGuiHarness*>(user)->clipboard.c_str();
+        pio.Platform_GetClipboardTextFn = [](ImGuiContext*) -> const char* {
+            return static_cast<ImGuiHarness*>(ImGui::GetPlatformIO().Platform_ClipboardUserData)->clipboard.c_str();
         };
-        io.ClipboardUserData = this;
+        pio.Platform_ClipboardUserData = this;
         ImGui::GetStyle().FramePadding = ImVec2(4, 3);
         reset_text_fields();
     }
@@ -54,9 +51,6 @@ public:
 
     void frame() {
         ImGuiIO& io = ImGui::GetIO();
-        io.KeyCtrl = (mods_ & kCtrl) != 0;
-        io.KeyShift = (mods_ & kShift) != 0;
-        io.KeyAlt = (mods_ & kAlt) != 0;
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);
@@ -65,7 +59,12 @@ public:
         if (ui_) ui_();
         ImGui::End();
         ImGui::Render();
+        renderer_.render(ImGui::GetDrawData());
         ++frames_;
+    }
+    // Frames until Dear ImGui has taken every queued event.
+    void settle() {
+        while (!GImGui->InputEventsQueue.empty()) frame();
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
@@ -73,74 +72,82 @@ public:
 
     void key(ImGuiKey k, unsigned mods = kNone) {
         ImGuiIO& io = ImGui::GetIO();
-        mods_ = mods;
-        io.KeysDown[io.KeyMap[k]] = true;
+        set_mods(mods);
+        io.AddKeyEvent(k, true);
         frame();
-        io.KeysDown[io.KeyMap[k]] = false;
+        io.AddKeyEvent(k, false);
+        set_mods(kNone);
         frame();
-        mods_ = kNone;
+        settle();
     }
     void keys(ImGuiKey k, int times, unsigned mods = kNone) {
         for (int i = 0; i < times; ++i) key(k, mods);
     }
     // Characters as the window system delivers them, one frame.
     void type(const std::string& utf8, unsigned mods = kNone) {
-        mods_ = mods;
+        set_mods(mods);
         ImGui::GetIO().AddInputCharactersUTF8(utf8.c_str());
         frame();
-        mods_ = kNone;
+        settle();
+        set_mods(kNone);
+        settle();
     }
     void type_u32(char32_t c) {
         ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
         frame();
+        settle();
     }
 
     void move_mouse(ImVec2 p) {
-        ImGui::GetIO().MousePos = p;
+        ImGui::GetIO().AddMousePosEvent(p.x, p.y);
+        frame();
+    }
+    // A button goes down or up in a frame of its own.
+    void button(int b, bool down) {
+        ImGui::GetIO().AddMouseButtonEvent(b, down);
         frame();
     }
     void click(ImVec2 p, unsigned mods = kNone) {
-        ImGuiIO& io = ImGui::GetIO();
         move_mouse(p);
-        mods_ = mods;
-        io.MouseDown[0] = true;
-        frame();
-        io.MouseDown[0] = false;
-        frame();
-        mods_ = kNone;
+        set_mods(mods);
+        button(0, true);
+        button(0, false);
+        set_mods(kNone);
+        settle();
     }
     // Clicks `count` times in quick succession at the same place.
     void multi_click(ImVec2 p, int count) {
-        ImGuiIO& io = ImGui::GetIO();
         move_mouse(p);
         for (int i = 0; i < count; ++i) {
-            io.MouseDown[0] = true;
-            frame();
-            io.MouseDown[0] = false;
-            frame();
+            button(0, true);
+            button(0, false);
         }
     }
     void drag(ImVec2 from, ImVec2 to, int steps = 4) {
-        ImGuiIO& io = ImGui::GetIO();
         move_mouse(from);
-        io.MouseDown[0] = true;
-        frame();
+        button(0, true);
         for (int i = 1; i <= steps; ++i) {
             float t = static_cast<float>(i) / static_cast<float>(steps);
-            io.MousePos = ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
-            frame();
+            move_mouse(ImVec2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
         }
-        io.MouseDown[0] = false;
-        frame();
+        button(0, false);
     }
 
     std::string clipboard;
     int frame_count() const { return frames_; }
 
 private:
+    // Modifier changes go through the event queue like everything else.
+    void set_mods(unsigned mods) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiMod_Ctrl, (mods & kCtrl) != 0);
+        io.AddKeyEvent(ImGuiMod_Shift, (mods & kShift) != 0);
+        io.AddKeyEvent(ImGuiMod_Alt, (mods & kAlt) != 0);
+    }
+
     ImGuiContext* ctx_ = nullptr;
+    FakeRenderer renderer_;
     Ui ui_;
-    unsigned mods_ = kNone;
     int frames_ = 0;
 };
 

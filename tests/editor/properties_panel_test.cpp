@@ -7,7 +7,6 @@
 #include <imgui_internal.h>
 
 #include "app/app_fixture.hpp"
-#include "app/keys.hpp"
 #include "editor/properties_panel.hpp"
 #include "editor/text_field.hpp"
 #include "store/fs.hpp"
@@ -71,7 +70,7 @@ struct Panel {
     void type_slowly(const std::u32string& text) {
         for (char32_t c : text) type(std::u32string(1, c));
     }
-    void tap(int key, int mods = 0) {
+    void tap(ImGuiKey key, ImGuiKeyChord mods = 0) {
         f.ui.tap(key, mods);
         f.ui.frames_until_idle(*app);
     }
@@ -94,24 +93,24 @@ struct Panel {
 TEST(PropertiesPanel, TypedTagsAreCommittedByCommaSpaceOrEnter) {
     struct Case {
         std::u32string typed;
-        int key;  // pressed after typing, 0: none
+        ImGuiKey key;  // pressed after typing, or none
         Tags tags;
         std::string left_in_field;
         bool dirty;
         bool focused;
     } cases[] = {
-        {U"projekt/buch,", 0, {"alt", "reise/asien", "projekt/buch"}, "", true, true},
-        {U"#projekt/ buch ", 0, {"alt", "reise/asien", "projekt/buch"}, "", true, true},
-        {U"neu", keys::Enter, {"alt", "reise/asien", "neu"}, "", true, false},
-        {U"neu", keys::Tab, {"alt", "reise/asien", "neu"}, "", true, false},
-        {U",", 0, {"alt", "reise/asien"}, ",", false, true},          // nothing to commit
-        {U"alt,", 0, {"alt", "reise/asien"}, "", false, true},        // already there
+        {U"projekt/buch,", ImGuiKey_None, {"alt", "reise/asien", "projekt/buch"}, "", true, true},
+        {U"#projekt/ buch ", ImGuiKey_None, {"alt", "reise/asien", "projekt/buch"}, "", true, true},
+        {U"neu", ImGuiKey_Enter, {"alt", "reise/asien", "neu"}, "", true, false},
+        {U"neu", ImGuiKey_Tab, {"alt", "reise/asien", "neu"}, "", true, false},
+        {U",", ImGuiKey_None, {"alt", "reise/asien"}, ",", false, true},          // nothing to commit
+        {U"alt,", ImGuiKey_None, {"alt", "reise/asien"}, "", false, true},        // already there
     };
     for (const Case& c : cases) {
         Panel p;
         p.click("newtag");
         p.type(c.typed);
-        if (c.key) p.tap(c.key);
+        if (c.key != ImGuiKey_None) p.tap(c.key);
         EXPECT_EQ(p.note().tags(), c.tags) << "typed " << c.tags.size();
         EXPECT_EQ(p.app->editor.new_tag_text, c.left_in_field);
         EXPECT_EQ(p.note().dirty, c.dirty);
@@ -154,10 +153,10 @@ TEST(PropertiesPanel, SuggestionClickAddsTheKnownPath) {
     p.click("newtag");
     p.type(U"buch");
     EXPECT_FALSE(p.shown("suggestion", 0));
-    p.tap(keys::A, keys::ModCtrl);
+    p.tap(ImGuiKey_A, ImGuiMod_Ctrl);
     p.type(U"asi");
     EXPECT_FALSE(p.shown("suggestion", 0));
-    p.tap(keys::A, keys::ModCtrl);
+    p.tap(ImGuiKey_A, ImGuiMod_Ctrl);
     p.type(U"REI");
     // The parent of the note's reise/asien, and Reise from the other note.
     EXPECT_TRUE(p.shown("suggestion", 1));
@@ -167,14 +166,14 @@ TEST(PropertiesPanel, SuggestionClickAddsTheKnownPath) {
 TEST(PropertiesPanel, ChipEditReplacesRemovesOrCancels) {
     struct Case {
         const char32_t* typed;
-        int key;
+        ImGuiKey key;
         Tags tags;
         bool dirty;
     } cases[] = {
-        {U"neu/sub", keys::Enter, {"neu/sub", "reise/asien"}, true},  // replaced in place
-        {U"reise/asien", keys::Enter, {"reise/asien"}, true},         // another chip's text
-        {U"#", keys::Enter, {"reise/asien"}, true},                   // a lone #
-        {U"weg", keys::Escape, {"alt", "reise/asien"}, false},        // cancelled
+        {U"neu/sub", ImGuiKey_Enter, {"neu/sub", "reise/asien"}, true},  // replaced in place
+        {U"reise/asien", ImGuiKey_Enter, {"reise/asien"}, true},         // another chip's text
+        {U"#", ImGuiKey_Enter, {"reise/asien"}, true},                   // a lone #
+        {U"weg", ImGuiKey_Escape, {"alt", "reise/asien"}, false},        // cancelled
     };
     for (const Case& c : cases) {
         Panel p;
@@ -183,7 +182,7 @@ TEST(PropertiesPanel, ChipEditReplacesRemovesOrCancels) {
         EXPECT_EQ(p.app->editor.tag_edit->text, "alt");
         EXPECT_EQ(p.app->editor.tag_edit->index, 0u);
         EXPECT_EQ(focused_text_field(), text_field_id("edittag", p.gen(), 0));
-        p.tap(keys::A, keys::ModCtrl);
+        p.tap(ImGuiKey_A, ImGuiMod_Ctrl);
         p.type(c.typed);
         p.tap(c.key);
         EXPECT_FALSE(p.app->editor.tag_edit);
@@ -217,13 +216,13 @@ TEST(PropertiesPanel, PropertyValuesAreEditedInTheirRows) {
     // Row 0 "status" (a text), row 1 "quellen" (a list), row 2 "notiz" (a block, read-only).
     EXPECT_FALSE(p.shown("fmval", 2));
     p.click("fmval", 0);
-    p.tap(keys::A, keys::ModCtrl);
+    p.tap(ImGuiKey_A, ImGuiMod_Ctrl);
     p.type(U"fertig");
     EXPECT_EQ(*p.value("status"), FrontmatterValue::text("fertig"));
     EXPECT_TRUE(p.note().dirty);
     // The list shows as "A, B"; typed on one key at a time it gains an item.
     p.click("fmval", 1);
-    p.tap(keys::End);
+    p.tap(ImGuiKey_End);
     p.type_slowly(U", C");
     EXPECT_EQ(*p.value("quellen"), FrontmatterValue::list({"A", "B", "C"}));
     p.expect_written_only_by_autosave();
@@ -254,7 +253,7 @@ TEST(PropertiesPanel, AddRow) {
         const std::size_t before = p.note().frontmatter.size();
         p.click("newprop");
         p.type(c.typed);
-        p.tap(keys::Enter);
+        p.tap(ImGuiKey_Enter);
         EXPECT_EQ(p.app->editor.new_property_text, "");
         EXPECT_EQ(*p.value("status"), FrontmatterValue::text("offen"));
         if (c.added) {
@@ -277,7 +276,7 @@ TEST(PropertiesPanel, RawModeRoundTrip) {
     const std::string start = write_frontmatter(p.note().frontmatter);
     EXPECT_EQ(p.app->editor.raw_frontmatter_text, start);
     p.click("rawfm");
-    p.tap(keys::End, keys::ModCtrl);
+    p.tap(ImGuiKey_End, ImGuiMod_Ctrl);
     p.type(U"ort:    Berlin   ");
     // The note follows at once; the buffer keeps what was typed, although it
     // does not read back the same.
@@ -300,8 +299,8 @@ TEST(PropertiesPanel, RawModeRoundTrip) {
 
     // Emptied, the frontmatter goes.
     p.click("rawfm");
-    p.tap(keys::A, keys::ModCtrl);
-    p.tap(keys::Delete);
+    p.tap(ImGuiKey_A, ImGuiMod_Ctrl);
+    p.tap(ImGuiKey_Delete);
     EXPECT_TRUE(p.note().frontmatter.empty());
 }
 
@@ -356,7 +355,7 @@ TEST(PropertiesPanel, RowsWithTheSameKeyAreEditedAndRemovedOnTheirOwn) {
     const char* text = "---\nstatus: eins\nStatus: zwei\n---\nx\n";
     Panel p(text);
     p.click("fmval", 1);
-    p.tap(keys::End);
+    p.tap(ImGuiKey_End);
     p.type(U"!");
     ASSERT_EQ(p.note().frontmatter.size(), 2u);
     EXPECT_EQ(p.note().frontmatter[0].value, FrontmatterValue::text("eins"));

@@ -209,7 +209,7 @@ TEST_F(FieldTest, EnterAndTabByFieldKind) {
     focus_at(0);
     h.type("a");
     h.key(ImGuiKey_Enter);
-    h.key(ImGuiKey_KeyPadEnter, kShift);
+    h.key(ImGuiKey_KeypadEnter, kShift);
     EXPECT_EQ(f.text, "a\n\n");
     EXPECT_TRUE(f.enter);
     h.key(ImGuiKey_Tab);  // gives focus up when the field does not take tabs
@@ -445,14 +445,11 @@ TEST(TextFieldScrolling, DragBelowTheWindowScrollsIt) {
         scroll = ImGui::GetScrollY();
     });
     h.frame();
-    ImGuiIO& io = ImGui::GetIO();
     h.move_mouse(f.point_at(0));
-    io.MouseDown[0] = true;
-    h.frame();
-    io.MousePos = ImVec2(50, 340);  // below the window
-    h.frames(10);
-    io.MouseDown[0] = false;
-    h.frame();
+    h.button(0, true);
+    h.move_mouse(ImVec2(50, 340));  // below the window
+    h.frames(9);
+    h.button(0, false);
     EXPECT_GT(scroll, 0.0f);
     EXPECT_EQ(f.cursor().secondary.index, 0u);
     EXPECT_GT(f.cursor().primary.index, 0u);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/app_fixture.hpp"
-#include "app/keys.hpp"
 #include "editor/editor_sync.hpp"
 #include "fault_support.hpp"
 #include "store/text.hpp"
@@ -26,7 +25,7 @@ inline void type_at_end(AppFixture& f, const std::u32string& text) {
     app.fullscreen = true;  // the editor column alone, centred in the window
     f.frame();
     f.ui.click(app, 0.5f * (1440 - 760) + 4, 116);
-    f.ui.tap(keys::End, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_End, ImGuiMod_Ctrl);
     f.ui.type(text);
     f.ui.frames_until_idle(app);
 }

@@ -3,7 +3,6 @@
 
 #include "app/app_fixture.hpp"
 #include "app/fake_platform.hpp"
-#include "app/keys.hpp"
 #include "panels/drag.hpp"
 #include "panels/lists.hpp"
 
@@ -88,7 +87,7 @@ TEST(Dispatcher, NewNoteGoesIntoTheSelectedFolderOrTag) {
 
     // Strg+N in a frame queues the same command.
     const std::size_t before = app.vault->notes.size();
-    f.ui.tap(keys::N, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_N, ImGuiMod_Ctrl);
     f.ui.frames_until_idle(app);
     EXPECT_EQ(app.vault->notes.size(), before + 1);
 }
@@ -273,7 +272,7 @@ TEST(Panels, ClickingASidebarRowAndANoteRow) {
     f.ui.click(app, 400, 46 + 20);
     EXPECT_EQ(f.open_title(), "Alpha");
     // Search: Strg+F, typing filters the list in the same frame.
-    f.ui.tap(keys::F, keys::ModCtrl);
+    f.ui.tap(ImGuiKey_F, ImGuiMod_Ctrl);
     f.ui.frames_until_idle(app);
     EXPECT_TRUE(app.search_visible);
     f.ui.type(U"zweiter");
@@ -282,7 +281,7 @@ TEST(Panels, ClickingASidebarRowAndANoteRow) {
     ASSERT_EQ(visible_notes(app).size(), 1u);
     EXPECT_EQ(app.vault->notes[visible_notes(app)[0]].title(), "Beta");
     // Escape in the focused field closes the search and clears it.
-    f.ui.tap(keys::Escape);
+    f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_FALSE(app.search_visible);
     EXPECT_EQ(app.search_query, "");

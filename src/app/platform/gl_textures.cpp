@@ -39,11 +39,11 @@ public:
             glDeleteTextures(1, &tex);
             return std::nullopt;
         }
-        return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex));
+        return static_cast<ImTextureID>(tex);
     }
 
     void destroy(ImTextureID id) override {
-        const auto tex = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+        const auto tex = static_cast<GLuint>(id);
         glDeleteTextures(1, &tex);
     }
 };

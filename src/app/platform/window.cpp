@@ -12,49 +12,102 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <cfloat>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <utility>
 
-#include "app/fonts.hpp"
-#include "app/input_queue.hpp"
-#include "app/keys.hpp"
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/input_feed.hpp"
 #include "app/platform/end_signals.hpp"
-#include "store/text.hpp"
+#include "app/platform/x11_key_text.hpp"
 
 namespace qv {
 
 namespace {
 
+// The window's events are read on the main thread, which does nothing else:
+// an event is handled the moment it arrives, so its key is looked up in the
+// keyboard mapping of that moment (tools that type by remapping a spare key
+// code change the mapping for each character). Frames (Dear ImGui, the
+// application, OpenGL) run on a thread of their own, the UI thread; what they
+// ask of the window (title, fullscreen, clipboard) is carried out by the main
+// thread.
+
+std::mutex g_error_mutex;
 std::string g_glfw_error;
 
+void on_glfw_error(int, const char* text) {
+    std::lock_guard lock(g_error_mutex);
+    g_glfw_error = text ? text : "GLFW error";
+}
+
+std::string last_glfw_error(const char* fallback) {
+    std::lock_guard lock(g_error_mutex);
+    return g_glfw_error.empty() ? std::string(fallback) : g_glfw_error;
+}
+
 struct WindowState {
-    InputQueue input;
+    GLFWwindow* window = nullptr;
+    InputFeed input;
+    std::unique_ptr<KeyTextReader> key_text;  // main thread
+    bool drop_chars = false;                  // GLFW's text of the press being reported is replaced
+
+    // Shared between the two threads, under `mutex`.
+    std::mutex mutex;
+    std::condition_variable ui_wake;    // the UI thread waits here for input or a deadline
+    std::condition_variable main_done;  // the UI thread waits here for the clipboard
+    bool wake = false;
+    bool close_requested = false;  // by the window manager; handed to the app, which decides
+    bool closing = false;          // the app closes the window: the frames end
+    bool ui_finished = false;
+    bool window_ready = false, window_failed = false;
     std::vector<std::string> dropped;
-    bool close_requested = false;
-    bool fullscreen = false;
+    int width = 0, height = 0, fb_width = 0, fb_height = 0;
+    std::optional<std::string> title;
+    std::optional<bool> fullscreen;
+    bool close = false;  // asked for by the application
+    enum class Clip { Idle, Get, Set } clip = Clip::Idle;
+    bool clip_done = false;
+    std::string clip_text;
+
+    // Main thread only.
+    bool is_fullscreen = false;
     int windowed_x = 0, windowed_y = 0, windowed_w = 0, windowed_h = 0;
+
+    // UI thread only.
+    std::string clipboard_result;
+
+    void wake_ui() {
+        {
+            std::lock_guard lock(mutex);
+            wake = true;
+        }
+        ui_wake.notify_one();
+    }
 };
 
 WindowState* state_of(GLFWwindow* w) { return static_cast<WindowState*>(glfwGetWindowUserPointer(w)); }
 
-int mods_of(int glfw_mods) {
-    int m = 0;
-    if (glfw_mods & GLFW_MOD_SHIFT) m |= keys::ModShift;
-    if (glfw_mods & GLFW_MOD_CONTROL) m |= keys::ModCtrl;
-    if (glfw_mods & GLFW_MOD_ALT) m |= keys::ModAlt;
-    if (glfw_mods & GLFW_MOD_SUPER) m |= keys::ModSuper;
+ImGuiKeyChord mods_of(int glfw_mods) {
+    ImGuiKeyChord m = 0;
+    if (glfw_mods & GLFW_MOD_SHIFT) m |= ImGuiMod_Shift;
+    if (glfw_mods & GLFW_MOD_CONTROL) m |= ImGuiMod_Ctrl;
+    if (glfw_mods & GLFW_MOD_ALT) m |= ImGuiMod_Alt;
+    if (glfw_mods & GLFW_MOD_SUPER) m |= ImGuiMod_Super;
     return m;
 }
 
-// Letters follow the keyboard layout: a German keyboard's Z key reports Y.
+// GLFW names key positions of a US keyboard; letters follow the keyboard
+// layout instead (a German keyboard's Z key is Y).
 int layout_key(int key, int scancode) {
     if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) {
         if (const char* name = glfwGetKeyName(key, scancode)) {
@@ -68,52 +121,143 @@ int layout_key(int key, int scancode) {
     return key;
 }
 
-void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
-    if (key == GLFW_KEY_UNKNOWN || action == GLFW_REPEAT) {
-        if (action == GLFW_REPEAT && key != GLFW_KEY_UNKNOWN) {
-            // A held key repeats as release and press, each in its own frame.
-            const int k = layout_key(key, scancode);
-            state_of(w)->input.key(k, false, mods_of(mods));
-            state_of(w)->input.key(k, true, mods_of(mods));
-        }
-        return;
+ImGuiKey imgui_key(int key) {
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) return static_cast<ImGuiKey>(ImGuiKey_A + (key - GLFW_KEY_A));
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) return static_cast<ImGuiKey>(ImGuiKey_0 + (key - GLFW_KEY_0));
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F24) return static_cast<ImGuiKey>(ImGuiKey_F1 + (key - GLFW_KEY_F1));
+    if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9)
+        return static_cast<ImGuiKey>(ImGuiKey_Keypad0 + (key - GLFW_KEY_KP_0));
+    switch (key) {
+        case GLFW_KEY_TAB: return ImGuiKey_Tab;
+        case GLFW_KEY_LEFT: return ImGuiKey_LeftArrow;
+        case GLFW_KEY_RIGHT: return ImGuiKey_RightArrow;
+        case GLFW_KEY_UP: return ImGuiKey_UpArrow;
+        case GLFW_KEY_DOWN: return ImGuiKey_DownArrow;
+        case GLFW_KEY_PAGE_UP: return ImGuiKey_PageUp;
+        case GLFW_KEY_PAGE_DOWN: return ImGuiKey_PageDown;
+        case GLFW_KEY_HOME: return ImGuiKey_Home;
+        case GLFW_KEY_END: return ImGuiKey_End;
+        case GLFW_KEY_INSERT: return ImGuiKey_Insert;
+        case GLFW_KEY_DELETE: return ImGuiKey_Delete;
+        case GLFW_KEY_BACKSPACE: return ImGuiKey_Backspace;
+        case GLFW_KEY_SPACE: return ImGuiKey_Space;
+        case GLFW_KEY_ENTER: return ImGuiKey_Enter;
+        case GLFW_KEY_ESCAPE: return ImGuiKey_Escape;
+        case GLFW_KEY_APOSTROPHE: return ImGuiKey_Apostrophe;
+        case GLFW_KEY_COMMA: return ImGuiKey_Comma;
+        case GLFW_KEY_MINUS: return ImGuiKey_Minus;
+        case GLFW_KEY_PERIOD: return ImGuiKey_Period;
+        case GLFW_KEY_SLASH: return ImGuiKey_Slash;
+        case GLFW_KEY_SEMICOLON: return ImGuiKey_Semicolon;
+        case GLFW_KEY_EQUAL: return ImGuiKey_Equal;
+        case GLFW_KEY_LEFT_BRACKET: return ImGuiKey_LeftBracket;
+        case GLFW_KEY_BACKSLASH: return ImGuiKey_Backslash;
+        case GLFW_KEY_RIGHT_BRACKET: return ImGuiKey_RightBracket;
+        case GLFW_KEY_GRAVE_ACCENT: return ImGuiKey_GraveAccent;
+        case GLFW_KEY_CAPS_LOCK: return ImGuiKey_CapsLock;
+        case GLFW_KEY_SCROLL_LOCK: return ImGuiKey_ScrollLock;
+        case GLFW_KEY_NUM_LOCK: return ImGuiKey_NumLock;
+        case GLFW_KEY_PRINT_SCREEN: return ImGuiKey_PrintScreen;
+        case GLFW_KEY_PAUSE: return ImGuiKey_Pause;
+        case GLFW_KEY_KP_DECIMAL: return ImGuiKey_KeypadDecimal;
+        case GLFW_KEY_KP_DIVIDE: return ImGuiKey_KeypadDivide;
+        case GLFW_KEY_KP_MULTIPLY: return ImGuiKey_KeypadMultiply;
+        case GLFW_KEY_KP_SUBTRACT: return ImGuiKey_KeypadSubtract;
+        case GLFW_KEY_KP_ADD: return ImGuiKey_KeypadAdd;
+        case GLFW_KEY_KP_ENTER: return ImGuiKey_KeypadEnter;
+        case GLFW_KEY_KP_EQUAL: return ImGuiKey_KeypadEqual;
+        case GLFW_KEY_LEFT_SHIFT: return ImGuiKey_LeftShift;
+        case GLFW_KEY_LEFT_CONTROL: return ImGuiKey_LeftCtrl;
+        case GLFW_KEY_LEFT_ALT: return ImGuiKey_LeftAlt;
+        case GLFW_KEY_LEFT_SUPER: return ImGuiKey_LeftSuper;
+        case GLFW_KEY_RIGHT_SHIFT: return ImGuiKey_RightShift;
+        case GLFW_KEY_RIGHT_CONTROL: return ImGuiKey_RightCtrl;
+        case GLFW_KEY_RIGHT_ALT: return ImGuiKey_RightAlt;
+        case GLFW_KEY_RIGHT_SUPER: return ImGuiKey_RightSuper;
+        case GLFW_KEY_MENU: return ImGuiKey_Menu;
+        default: return ImGuiKey_None;
     }
-    state_of(w)->input.key(layout_key(key, scancode), action == GLFW_PRESS, mods_of(mods));
 }
-void on_char(GLFWwindow* w, unsigned int c) { state_of(w)->input.character(static_cast<char32_t>(c)); }
-void on_mouse_button(GLFWwindow* w, int button, int action, int) {
-    state_of(w)->input.mouse_button(button, action == GLFW_PRESS);
+
+bool is_modifier_key(int key) { return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER; }
+
+// Event callbacks, on the main thread. The modifiers that come with an event
+// are the X server's state when it happened (before the key itself).
+void on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+    WindowState& st = *state_of(w);
+    // The text of a key whose mapping just changed comes from the key text
+    // reader; GLFW's characters for this press follow this call and are dropped.
+    std::optional<std::u32string> text;
+    if (action != GLFW_RELEASE && st.key_text) text = st.key_text->text_of_next_press(static_cast<unsigned>(scancode));
+    st.drop_chars = text.has_value();
+    if (action != GLFW_REPEAT && key != GLFW_KEY_UNKNOWN) {
+        if (!is_modifier_key(key)) st.input.modifiers(mods_of(mods));
+        st.input.key(imgui_key(layout_key(key, scancode)), action == GLFW_PRESS);
+    }
+    if (text && !(mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)))
+        for (char32_t c : *text) st.input.character(c);
+    // A held key repeats on Dear ImGui's clock; its repeat events only wake the frames.
+    st.wake_ui();
+}
+void on_char(GLFWwindow* w, unsigned int c) {
+    WindowState& st = *state_of(w);
+    if (st.drop_chars) return;
+    st.input.character(static_cast<char32_t>(c));
+    st.wake_ui();
+}
+void on_mouse_button(GLFWwindow* w, int button, int action, int mods) {
+    WindowState& st = *state_of(w);
+    st.input.modifiers(mods_of(mods));
+    st.input.mouse_button(button, action == GLFW_PRESS);
+    st.wake_ui();
 }
 void on_cursor(GLFWwindow* w, double x, double y) {
     state_of(w)->input.mouse_move(static_cast<float>(x), static_cast<float>(y));
+    state_of(w)->wake_ui();
 }
 void on_scroll(GLFWwindow* w, double dx, double dy) {
     state_of(w)->input.scroll(static_cast<float>(dx), static_cast<float>(dy));
+    state_of(w)->wake_ui();
 }
-void on_focus(GLFWwindow* w, int focused) { state_of(w)->input.focus(focused != 0); }
+void on_focus(GLFWwindow* w, int focused) {
+    state_of(w)->input.focus(focused != 0);
+    state_of(w)->wake_ui();
+}
 void on_cursor_enter(GLFWwindow* w, int entered) {
     if (!entered) state_of(w)->input.mouse_move(-FLT_MAX, -FLT_MAX);
+    state_of(w)->wake_ui();
 }
+void on_drop(GLFWwindow* w, int count, const char** paths) {
+    WindowState& st = *state_of(w);
+    {
+        std::lock_guard lock(st.mutex);
+        for (int i = 0; i < count; ++i)
+            if (paths[i]) st.dropped.emplace_back(paths[i]);
+    }
+    st.wake_ui();
+}
+void on_size(GLFWwindow* w, int, int) {
+    WindowState& st = *state_of(w);
+    {
+        std::lock_guard lock(st.mutex);
+        glfwGetWindowSize(w, &st.width, &st.height);
+        glfwGetFramebufferSize(w, &st.fb_width, &st.fb_height);
+    }
+    st.wake_ui();
+}
+void on_refresh(GLFWwindow* w) { state_of(w)->wake_ui(); }
 // The app decides whether the window closes (it may have notes to save first).
 void on_close(GLFWwindow* w) {
     glfwSetWindowShouldClose(w, GLFW_FALSE);
-    state_of(w)->close_requested = true;
-}
-void on_drop(GLFWwindow* w, int count, const char** paths) {
-    for (int i = 0; i < count; ++i)
-        if (paths[i]) state_of(w)->dropped.emplace_back(paths[i]);
+    WindowState& st = *state_of(w);
+    {
+        std::lock_guard lock(st.mutex);
+        st.close_requested = true;
+    }
+    st.wake_ui();
 }
 
-const char* get_clipboard(void* user) { return glfwGetClipboardString(static_cast<GLFWwindow*>(user)); }
 std::atomic<unsigned long> g_clipboard_owner{0};
-
-void set_clipboard(void* user, const char* text) {
-    glfwSetClipboardString(static_cast<GLFWwindow*>(user), text);
-    // GLFW serves the selection from a hidden window of its own: remember it,
-    // so a clipboard image read never waits for us.
-    if (Display* dpy = glfwGetX11Display())
-        g_clipboard_owner = XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False));
-}
 
 // Asks the window manager to keep the window below all others.
 void keep_below(GLFWwindow* w) {
@@ -135,8 +279,9 @@ void keep_below(GLFWwindow* w) {
     XFlush(dpy);
 }
 
-void set_fullscreen(GLFWwindow* w, WindowState& st, bool on) {
-    if (on == st.fullscreen) return;
+void set_fullscreen(WindowState& st, bool on) {
+    GLFWwindow* w = st.window;
+    if (on == st.is_fullscreen) return;
     if (on) {
         glfwGetWindowPos(w, &st.windowed_x, &st.windowed_y);
         glfwGetWindowSize(w, &st.windowed_w, &st.windowed_h);
@@ -147,7 +292,75 @@ void set_fullscreen(GLFWwindow* w, WindowState& st, bool on) {
     } else {
         glfwSetWindowMonitor(w, nullptr, st.windowed_x, st.windowed_y, st.windowed_w, st.windowed_h, 0);
     }
-    st.fullscreen = on;
+    st.is_fullscreen = on;
+}
+
+// On the main thread, after each wake-up: what the UI thread asked for.
+void serve_requests(WindowState& st) {
+    std::optional<std::string> title;
+    std::optional<bool> fullscreen;
+    bool close = false;
+    bool answered = false;
+    {
+        std::unique_lock lock(st.mutex);
+        title.swap(st.title);
+        fullscreen.swap(st.fullscreen);
+        close = st.close;
+        st.close = false;
+        const auto clip = st.clip;
+        if (clip != WindowState::Clip::Idle) {
+            std::string text = std::move(st.clip_text);
+            lock.unlock();
+            // GLFW may read the selection from its owner and wait for it: not under the lock.
+            std::string answer;
+            if (clip == WindowState::Clip::Set) {
+                glfwSetClipboardString(st.window, text.c_str());
+                // GLFW serves the selection from a hidden window of its own:
+                // remember it, so a clipboard image read never waits for us.
+                if (Display* dpy = glfwGetX11Display())
+                    g_clipboard_owner = XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False));
+            } else if (const char* got = glfwGetClipboardString(st.window)) {
+                answer = got;
+            }
+            lock.lock();
+            st.clip_text = std::move(answer);
+            st.clip = WindowState::Clip::Idle;
+            st.clip_done = true;
+            answered = true;
+        }
+    }
+    if (answered) st.main_done.notify_one();
+    if (title) glfwSetWindowTitle(st.window, title->c_str());
+    if (fullscreen) set_fullscreen(st, *fullscreen);
+    if (close) {
+        {
+            std::lock_guard lock(st.mutex);
+            st.closing = true;
+        }
+        st.ui_wake.notify_one();
+    }
+}
+
+// On the UI thread: the clipboard through the main thread.
+std::string clipboard_exchange(WindowState& st, WindowState::Clip kind, std::string text) {
+    std::unique_lock lock(st.mutex);
+    st.clip = kind;
+    st.clip_text = std::move(text);
+    st.clip_done = false;
+    glfwPostEmptyEvent();
+    st.main_done.wait(lock, [&] { return st.clip_done; });
+    return std::move(st.clip_text);
+}
+
+const char* get_clipboard(ImGuiContext*) {
+    WindowState& st = *static_cast<WindowState*>(ImGui::GetPlatformIO().Platform_ClipboardUserData);
+    st.clipboard_result = clipboard_exchange(st, WindowState::Clip::Get, {});
+    return st.clipboard_result.c_str();
+}
+
+void set_clipboard(ImGuiContext*, const char* text) {
+    WindowState& st = *static_cast<WindowState*>(ImGui::GetPlatformIO().Platform_ClipboardUserData);
+    clipboard_exchange(st, WindowState::Clip::Set, text ? text : "");
 }
 
 RgbaImage read_back_buffer(int width, int height) {
@@ -165,14 +378,165 @@ RgbaImage read_back_buffer(int width, int height) {
     return img;
 }
 
+// The UI thread: every frame from the creation of the application to its exit hook.
+// The UI thread: the application is made while the main thread still creates
+// the window (GL start-up takes a while), then every frame runs here until the
+// exit hook. Returns at once, without a frame, when there is no window.
+void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandler>()>& create) {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.BackendPlatformName = "quorvel_glfw";
+    ImGuiPlatformIO& pio = ImGui::GetPlatformIO();
+    pio.Platform_GetClipboardTextFn = get_clipboard;
+    pio.Platform_SetClipboardTextFn = set_clipboard;
+    pio.Platform_ClipboardUserData = &st;
+
+    std::unique_ptr<FrameHandler> app = create();
+    {
+        std::unique_lock lock(st.mutex);
+        st.ui_wake.wait(lock, [&] { return st.window_ready || st.window_failed; });
+        if (st.window_failed) {
+            lock.unlock();
+            app.reset();
+            ImGui::DestroyContext(ctx);
+            return;
+        }
+    }
+    glfwMakeContextCurrent(st.window);
+    glfwSwapInterval(1);
+    ImGui_ImplOpenGL3_Init("#version 330");
+
+    // A signal to end wakes the frames from their wait; the frame then hands it to the app.
+    install_end_signals();
+    std::atomic<bool> stopping{false};
+    std::thread signal_waker([&st, &stopping] {
+        const int fd = end_signal_fd();
+        if (fd < 0) return;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
+            char buf[64];
+            while (::read(fd, buf, sizeof buf) > 0) {
+            }
+            if (stopping) return;
+            st.wake_ui();
+        }
+    });
+    bool end_handed = false;
+
+    using Clock = std::chrono::steady_clock;
+    double last_time = glfwGetTime();
+    int extra_frames = 2;
+    Clock::time_point deadline = Clock::now();
+    while (true) {
+        FrameIO frame;
+        int w, h, fw, fh;
+        {
+            std::unique_lock lock(st.mutex);
+            if (extra_frames == 0 && !st.input.pending())
+                st.ui_wake.wait_until(lock, deadline, [&] { return st.wake || st.close_requested || st.closing; });
+            if (st.closing) break;
+            frame.close_requested = std::exchange(st.close_requested, false);
+            if (!end_handed && end_signal_arrived()) frame.end_requested = end_handed = true;
+            if (st.wake) extra_frames = 2;  // settle hover and animations after input
+            st.wake = false;
+            frame.dropped_files.swap(st.dropped);
+            w = st.width;
+            h = st.height;
+            fw = st.fb_width;
+            fh = st.fb_height;
+        }
+        if (extra_frames > 0) --extra_frames;
+
+        frame.now = MonoClock::now();
+        st.input.feed_frame();
+        io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+        if (w > 0 && h > 0)
+            io.DisplayFramebufferScale = ImVec2(static_cast<float>(fw) / w, static_cast<float>(fh) / h);
+        const double t = glfwGetTime();
+        io.DeltaTime = t > last_time ? static_cast<float>(t - last_time) : 1.0f / 60.0f;
+        last_time = t;
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        app->update(frame);
+        ImGui::Render();
+
+        // While input is still queued the next frame follows at once and would
+        // replace this picture: it is not drawn (drawing and sending a frame to
+        // the display is most of a frame's time under software GL), so a fast
+        // typist's keys are taken at the pace they come. Dear ImGui's texture
+        // requests wait for the next drawn frame.
+        if (!st.input.pending() || frame.screenshot_request) {
+            glViewport(0, 0, fw, fh);
+            glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            if (frame.screenshot_request) {
+                // Read before the swap, while the back buffer holds this frame.
+                frame.screenshot_request(read_back_buffer(fw, fh));
+                extra_frames = std::max(extra_frames, 1);
+            }
+            app->frame_rendered();
+            glfwSwapBuffers(st.window);
+        } else {
+            app->frame_rendered();  // nothing of this frame reaches the GPU
+        }
+
+        const float wait = frame.repaint_within.value_or(4.0f);
+        deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<float>(std::max(0.0f, wait)));
+        if (frame.title || frame.fullscreen || frame.close) {
+            {
+                std::lock_guard lock(st.mutex);
+                if (frame.title) st.title = std::move(frame.title);
+                if (frame.fullscreen) st.fullscreen = frame.fullscreen;
+                if (frame.close) st.close = true;
+            }
+            glfwPostEmptyEvent();
+        }
+    }
+
+    stopping = true;
+    wake_end_signal_waiter();
+    signal_waker.join();
+    app->on_exit();
+    app.reset();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext(ctx);
+    glfwMakeContextCurrent(nullptr);
+}
+
 }  // namespace
 
 unsigned long own_clipboard_window() { return g_clipboard_owner; }
 
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create) {
-    glfwSetErrorCallback([](int, const char* text) { g_glfw_error = text ? text : "GLFW error"; });
-    if (!glfwInit()) return g_glfw_error.empty() ? std::string("GLFW could not start") : g_glfw_error;
+    WindowState st;
+    std::thread ui([&] {
+        run_frames(st, create);
+        {
+            std::lock_guard lock(st.mutex);
+            st.ui_finished = true;
+        }
+        glfwPostEmptyEvent();
+    });
+    auto fail = [&](std::string err) {
+        {
+            std::lock_guard lock(st.mutex);
+            st.window_failed = true;
+        }
+        st.ui_wake.notify_one();
+        ui.join();
+        return err;
+    };
+
+    glfwSetErrorCallback(on_glfw_error);
+    if (!glfwInit()) return fail(last_glfw_error("GLFW could not start"));
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -188,11 +552,11 @@ std::optional<std::string> run_window(const WindowOptions& options,
     }
     GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     if (!window) {
-        std::string err = g_glfw_error.empty() ? std::string("the window could not be created") : g_glfw_error;
+        std::string err = fail(last_glfw_error("the window could not be created"));
         glfwTerminate();
         return err;
     }
-    WindowState st;
+    st.window = window;
     glfwSetWindowUserPointer(window, &st);
     glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon && options.icon->width > 0) {
@@ -201,10 +565,6 @@ std::optional<std::string> run_window(const WindowOptions& options,
         glfwSetWindowIcon(window, 1, &img);
     }
     if (options.screenshot_mode) keep_below(window);
-    glfwShowWindow(window);
-    if (options.fullscreen) set_fullscreen(window, st, true);
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
 
     glfwSetKeyCallback(window, on_key);
     glfwSetCharCallback(window, on_char);
@@ -214,107 +574,29 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwSetWindowFocusCallback(window, on_focus);
     glfwSetCursorEnterCallback(window, on_cursor_enter);
     glfwSetDropCallback(window, on_drop);
+    glfwSetWindowSizeCallback(window, on_size);
+    glfwSetFramebufferSizeCallback(window, on_size);
+    glfwSetWindowRefreshCallback(window, on_refresh);
     glfwSetWindowCloseCallback(window, on_close);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendPlatformName = "quorvel_glfw";
-    io.SetClipboardTextFn = set_clipboard;
-    io.GetClipboardTextFn = get_clipboard;
-    io.ClipboardUserData = window;
-    setup_imgui_keymap(io);
-    ImGui_ImplOpenGL3_Init("#version 330");
-
-    std::unique_ptr<FrameHandler> app = create();
-
-    // A signal to end wakes the loop from its wait; the frame then hands it to the app.
-    install_end_signals();
-    std::atomic<bool> stopping{false};
-    std::thread signal_waker([&stopping] {
-        const int fd = end_signal_fd();
-        if (fd < 0) return;
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
-            char buf[64];
-            while (::read(fd, buf, sizeof buf) > 0) {
-            }
-            if (stopping) return;
-            glfwPostEmptyEvent();
-        }
-    });
-    bool end_handed = false;
-
-    double last_time = glfwGetTime();
-    int extra_frames = 2;
-    float wait = 0.0f;
-    bool more_input = false;
-    while (!glfwWindowShouldClose(window)) {
-        if (extra_frames > 0 || more_input) {
-            glfwPollEvents();
-        } else {
-            glfwWaitEventsTimeout(std::max(0.0f, wait));
-            // Dear ImGui sees a press and its release only in separate frames.
-            extra_frames = 2;
-        }
-        if (extra_frames > 0) --extra_frames;
-        if (glfwWindowShouldClose(window)) break;
-
-        FrameIO frame;
-        frame.now = MonoClock::now();
-        more_input = st.input.feed_frame(io, frame);
-        frame.dropped_files.swap(st.dropped);
-        frame.close_requested = std::exchange(st.close_requested, false);
-        if (!end_handed && end_signal_arrived()) frame.end_requested = end_handed = true;
-
-        int w, h, fw, fh;
-        glfwGetWindowSize(window, &w, &h);
-        glfwGetFramebufferSize(window, &fw, &fh);
-        io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
-        if (w > 0 && h > 0)
-            io.DisplayFramebufferScale = ImVec2(static_cast<float>(fw) / w, static_cast<float>(fh) / h);
-        const double t = glfwGetTime();
-        io.DeltaTime = t > last_time ? static_cast<float>(t - last_time) : 1.0f / 60.0f;
-        last_time = t;
-
-        ImGui_ImplOpenGL3_NewFrame();
-        // Sizes asked for during earlier frames are baked now, between frames.
-        if (rebuild_fonts_between_frames()) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-        }
-        ImGui::NewFrame();
-        app->update(frame);
-        ImGui::Render();
-
-        glViewport(0, 0, fw, fh);
-        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (frame.screenshot_request) {
-            // Read before the swap, while the back buffer holds this frame.
-            frame.screenshot_request(read_back_buffer(fw, fh));
-            extra_frames = std::max(extra_frames, 1);
-        }
-        app->frame_rendered();
-        glfwSwapBuffers(window);
-
-        if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
-        if (frame.fullscreen) set_fullscreen(window, st, *frame.fullscreen);
-        if (frame.close) glfwSetWindowShouldClose(window, GLFW_TRUE);
-        wait = frame.repaint_within.value_or(4.0f);
+    st.key_text = KeyTextReader::start(glfwGetX11Window(window));
+    glfwShowWindow(window);
+    if (options.fullscreen) set_fullscreen(st, true);
+    on_size(window, 0, 0);
+    {
+        std::lock_guard lock(st.mutex);
+        st.window_ready = true;
     }
+    st.ui_wake.notify_one();
+    while (true) {
+        glfwWaitEvents();
+        serve_requests(st);
+        std::lock_guard lock(st.mutex);
+        if (st.ui_finished) break;
+    }
+    ui.join();
 
-    stopping = true;
-    wake_end_signal_waiter();
-    signal_waker.join();
-    app->on_exit();
-    app.reset();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui::DestroyContext();
+    st.key_text.reset();
     glfwDestroyWindow(window);
     glfwTerminate();
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // The one native window: GLFW + OpenGL 3, Dear ImGui drawn with its OpenGL
-// backend. Input goes through our own queue so no key tap is lost.
+// backend. The main thread reads the window's events the moment they arrive;
+// frames run on a UI thread of their own, fed through app/input_feed.hpp.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +23,9 @@ struct WindowOptions {
     bool screenshot_mode = false;  // no focus on open, kept below other windows
 };
 
-// Creates the window and the Dear ImGui context, calls `create` once, then runs
-// frames until the window closes, and calls the handler's exit hook. Returns
-// an error text when the window cannot be created.
+// Creates the window, then on the UI thread the Dear ImGui context, calls
+// `create` once, runs frames until the window closes and calls the handler's
+// exit hook there. Returns an error text when the window cannot be created.
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create);
 

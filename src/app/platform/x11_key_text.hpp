@@ -1,0 +1,33 @@
+#pragma once
+// The text of key presses on keys whose mapping has just changed, looked up on
+// an X connection of our own the moment each press arrives.
+//
+// Tools that type characters the layout lacks (xdotool, password managers,
+// on-screen keyboards) map a spare key code to the character, press and
+// release it, and map it back, all within a few milliseconds. GLFW looks the
+// key up when it reads the press, on the connection OpenGL also draws through;
+// while a frame is sent to the display (10 to 30 ms under software GL) that
+// connection is busy, the mapping is already back, and the character is lost or
+// becomes the next one. This connection does nothing but read key presses.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qv {
+
+class KeyTextReader {
+public:
+    // Reads the key presses of the window; null when no connection opens.
+    static std::unique_ptr<KeyTextReader> start(unsigned long window);
+    virtual ~KeyTextReader() = default;
+
+    // For GLFW's report of the next key press with this key code (in the order
+    // the presses came): the text the key made at that moment when its mapping
+    // changed in the last seconds, else none (GLFW's own text stands). Waits a
+    // little for the reader to have seen the press; when it has not by then, it
+    // never answers again.
+    virtual std::optional<std::u32string> text_of_next_press(unsigned keycode) = 0;
+};
+
+}  // namespace qv
