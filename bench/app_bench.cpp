@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include <imgui.h>
+
 #include "app/headless.hpp"
-#include "app/keys.hpp"
 #include "bench_vault.hpp"
 #include "store/fs.hpp"
 #include "store/settings.hpp"
@@ -174,9 +175,9 @@ void BM_TypingIn5000WordNote(benchmark::State& state) {
     std::size_t frames = 0, keys = 0;
     for (auto _ : state) {
         const double key_start = thread_cpu_seconds();
-        b->ui->input().key(qv::keys::X, true, 0);
+        b->ui->input().key(ImGuiKey_X, true);
         b->ui->input().character(U'x');
-        b->ui->input().key(qv::keys::X, false, 0);
+        b->ui->input().key(ImGuiKey_X, false);
         double first = 0;
         int n = 0;
         do {
@@ -186,7 +187,7 @@ void BM_TypingIn5000WordNote(benchmark::State& state) {
             if (n == 0) first = took;
             frame_cpu += took;
             ++n;
-        } while (!b->ui->input().empty());
+        } while (b->ui->input().pending());
         state.SetIterationTime(thread_cpu_seconds() - key_start);
         key_to_frame.push_back(first);
         frames += static_cast<std::size_t>(n);

@@ -46,7 +46,7 @@ class ResidentTextures final : public qv::TextureDevice {
 public:
     explicit ResidentTextures(std::size_t& bytes) : bytes_(bytes) {}
     std::optional<ImTextureID> create(const qv::RgbaImage& image) override {
-        const auto id = reinterpret_cast<ImTextureID>(next_++);
+        const auto id = static_cast<ImTextureID>(next_++);
         bytes_ += image.pixels.size();
         pixels_.emplace(id, image.pixels);
         return id;
