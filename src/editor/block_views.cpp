@@ -78,6 +78,14 @@ bool cell_field(ImGuiID id, std::string& text, const ImRect& cell, bool header, 
 
 ImGuiID table_button_id(ImGuiID table_id, std::string_view label) { return text_field_sub_id(table_id, label); }
 
+ImGuiID image_block_id(std::uint64_t generation, std::size_t index) {
+    return text_field_id("img", generation, static_cast<std::uint64_t>(index));
+}
+
+ImGuiID table_block_id(std::uint64_t generation, std::size_t index) {
+    return text_field_id("tbl", generation, static_cast<std::uint64_t>(index));
+}
+
 bool small_button(const BlockViewColors& colors, ImGuiID id, std::string_view label) {
     ImFont* font = font_for(FontFamily::Proportional, kSmallButtonSize);
     const char* begin = label.data();
@@ -126,7 +134,7 @@ void table_toolbar(ImGuiID table_id, bool hovered, const BlockViewColors& colors
 TableViewResult table_block_view(MarkdownTable& table, std::uint64_t generation, std::size_t index, float width,
                                  float font_size, float row_height, const BlockViewColors& colors) {
     TableViewResult result;
-    const ImGuiID table_id = text_field_id("tbl", generation, static_cast<std::uint64_t>(index));
+    const ImGuiID table_id = table_block_id(generation, index);
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
 
     // The toolbar row sits above the table, so that adding or removing a row
@@ -170,6 +178,7 @@ TableViewResult table_block_view(MarkdownTable& table, std::uint64_t generation,
     }
     ImGui::SetCursorScreenPos(ImVec2(rect.Min.x, rect.Max.y));
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
+    result.grid = rect;
     return result;
 }
 
@@ -187,14 +196,15 @@ void missing_image_label(float width, std::string_view target, Rgba muted_text, 
                                         text.c_str() + text.size(), std::max(width, 1.0f));
 }
 
-void image_block_view(const EditorBlock& block, std::uint64_t generation, std::size_t index, float width,
-                      float font_size, const BlockViewContext& context, std::optional<std::size_t>& pending_removal) {
+ImRect image_block_view(const EditorBlock& block, std::uint64_t generation, std::size_t index, float width,
+                        float font_size, const BlockViewContext& context,
+                        std::optional<std::size_t>& pending_removal) {
     const auto* image = std::get_if<EditorBlock::Image>(&block.kind);
-    if (!image) return;
+    if (!image) return ImRect();
     const std::string alt = image->alt;
     const std::string target = image->target;
     const std::optional<std::filesystem::path> path = vault_image_path(context.note_folder, block, context.vault_root);
-    const ImGuiID id = text_field_id("img", generation, static_cast<std::uint64_t>(index));
+    const ImGuiID id = image_block_id(generation, index);
 
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     std::optional<Texture> texture;
@@ -252,6 +262,7 @@ void image_block_view(const EditorBlock& block, std::uint64_t generation, std::s
         ImGui::EndPopup();
     }
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    return bb;
 }
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "editor/model/blocks.hpp"
 #include "editor/model/layout_job.hpp"
@@ -56,6 +57,11 @@ struct CodeBlockRequests {
     bool remove = false;
     bool clean_view_switch = false;
     std::optional<std::optional<std::size_t>> mermaid_edit;  // unchanged, none, or a block
+    // Where the parts lay on screen: the code's frame (none for a diagram
+    // alone), the diagram's picture and the item a press on it is taken by.
+    std::optional<ImRect> code_frame;
+    std::optional<ImRect> picture;
+    ImGuiID picture_item = 0;
 };
 
 // Ids of a code block's parts while note `generation` is open.
