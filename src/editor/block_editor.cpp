@@ -274,6 +274,7 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
             frame.mermaid_edit = editor.mermaid_edit;
             frame.colors = code_view.colors;
             frame.diagrams = &code_view.diagrams;
+            frame.caret_floor = caret_floor;
             const CodeBlockRequests r = code_block_slot(*code, i, frame);
             flags.changed |= r.changed;
             if (r.remove) flags.removal = i;

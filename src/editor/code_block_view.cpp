@@ -165,6 +165,7 @@ void code_block_body(EditorBlock::Code& code, std::size_t index, const CodeViewF
         opt.tab_inserts = true;
         opt.width = avail;
         opt.min_rows = 1;
+        opt.caret_floor = frame.caret_floor;
         TextFormat f;
         f.family = FontFamily::Monospace;
         f.size = frame.code_font;

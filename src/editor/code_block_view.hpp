@@ -5,6 +5,7 @@
 // never wraps. In the clean view a Mermaid block is drawn as its diagram (or
 // its error text above the code). Nothing here removes the block or writes the
 // note: the requests go back to the block loop.
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -49,6 +50,7 @@ struct CodeViewFrame {
     std::optional<std::size_t> mermaid_edit;
     CodeViewColors colors;
     const DiagramMap* diagrams = nullptr;
+    float caret_floor = FLT_MAX;  // the screen y the code's caret is kept above
 };
 
 // What a code block asks the block loop for.
