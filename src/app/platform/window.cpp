@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -85,6 +86,16 @@ struct WindowState {
 
     // UI thread only.
     std::string clipboard_result;
+
+    // Wakes the main thread from its wait for window events.
+    int main_wake[2] = {-1, -1};
+    ~WindowState() {
+        for (int fd : main_wake)
+            if (fd >= 0) ::close(fd);
+    }
+    void wake_main() const {
+        if (main_wake[1] >= 0) (void)!::write(main_wake[1], "x", 1);
+    }
 
     void wake_ui() {
         {
@@ -347,7 +358,7 @@ std::string clipboard_exchange(WindowState& st, WindowState::Clip kind, std::str
     st.clip = kind;
     st.clip_text = std::move(text);
     st.clip_done = false;
-    glfwPostEmptyEvent();
+    st.wake_main();
     st.main_done.wait(lock, [&] { return st.clip_done; });
     return std::move(st.clip_text);
 }
@@ -376,6 +387,32 @@ RgbaImage read_back_buffer(int width, int height) {
     for (int y = 0; y < height; ++y)  // GL rows run bottom to top
         std::memcpy(&img.pixels[y * stride], &rows[(height - 1 - y) * stride], stride);
     return img;
+}
+
+// The two threads share GLFW's connection to the X server. A call of the UI
+// thread that waits for a reply (the buffer swap does) reads whatever arrived
+// before it into the connection's queue, where the main thread, asleep on the
+// socket, would not see it until the next event: a close request or a key
+// press would sit there. After such calls the UI thread wakes the main thread
+// when events are queued.
+void hand_over_window_events(const WindowState& st) {
+    if (Display* dpy = glfwGetX11Display(); dpy && XEventsQueued(dpy, QueuedAlready) > 0) st.wake_main();
+}
+
+// The main thread's wait: until the X connection has data, the UI thread wakes
+// it, or, as a backstop, a quarter of a second has passed.
+void wait_for_window_events(const WindowState& st, Display* dpy) {
+    if (!dpy) {
+        glfwWaitEventsTimeout(0.25);
+        return;
+    }
+    if (XEventsQueued(dpy, QueuedAfterFlush) > 0) return;
+    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {st.main_wake[0], POLLIN, 0}};
+    if (::poll(fds, st.main_wake[0] >= 0 ? 2 : 1, 250) > 0 && (fds[1].revents & POLLIN)) {
+        char buf[64];
+        while (::read(st.main_wake[0], buf, sizeof buf) > 0) {
+        }
+    }
 }
 
 // The UI thread: the application is made and its first frame laid out while
@@ -457,6 +494,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
             glfwSwapInterval(1);
             ImGui_ImplOpenGL3_Init("#version 330");
             ImGui_ImplOpenGL3_NewFrame();
+            hand_over_window_events(st);
             gl_ready = true;
             renderer_ready(*app);
             install_end_signals();
@@ -493,6 +531,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
             }
             app->frame_rendered();
             glfwSwapBuffers(st.window);
+            hand_over_window_events(st);
         } else {
             app->frame_rendered();  // nothing of this frame reaches the GPU
         }
@@ -507,7 +546,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
                 if (frame.fullscreen) st.fullscreen = frame.fullscreen;
                 if (frame.close) st.close = true;
             }
-            glfwPostEmptyEvent();
+            st.wake_main();
         }
     }
 
@@ -533,7 +572,11 @@ unsigned long own_clipboard_window() { return g_clipboard_owner; }
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create,
                                       const std::function<void(FrameHandler&)>& renderer_ready) {
+    // Both threads use Xlib (GLFW's connection, the GL driver's): it must lock
+    // itself, from before the first call.
+    XInitThreads();
     WindowState st;
+    if (::pipe2(st.main_wake, O_CLOEXEC | O_NONBLOCK) != 0) st.main_wake[0] = st.main_wake[1] = -1;
     // The first frame is laid out for the size the window is asked for.
     st.width = st.fb_width = options.width;
     st.height = st.fb_height = options.height;
@@ -543,7 +586,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
             std::lock_guard lock(st.mutex);
             st.ui_finished = true;
         }
-        glfwPostEmptyEvent();
+        st.wake_main();
     });
     auto fail = [&](std::string err) {
         {
@@ -612,11 +655,15 @@ std::optional<std::string> run_window(const WindowOptions& options,
             glfwSetWindowIcon(window, 1, &img);
         }
     }
+    Display* dpy = glfwGetX11Display();
     while (true) {
-        glfwWaitEvents();
+        glfwPollEvents();
         serve_requests(st);
-        std::lock_guard lock(st.mutex);
-        if (st.ui_finished) break;
+        {
+            std::lock_guard lock(st.mutex);
+            if (st.ui_finished) break;
+        }
+        wait_for_window_events(st, dpy);
     }
     ui.join();
 
