@@ -613,15 +613,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
         glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
         glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     }
-    // EGL makes the context in about two thirds of GLX's time here (Mesa's GLX
-    // looks through all of the server's framebuffer configurations for each
-    // attribute GLFW asks about); where EGL cannot, GLX makes it.
-    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
-    if (!window) {
-        glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_NATIVE_CONTEXT_API);
-        window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
-    }
     if (!window) {
         std::string err = fail(last_glfw_error("the window could not be created"));
         glfwTerminate();
