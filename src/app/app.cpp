@@ -10,6 +10,7 @@
 
 #include "app/dialog_windows.hpp"
 #include "app/fonts.hpp"
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "app/recovery.hpp"
 #include "app/shortcuts.hpp"
@@ -284,7 +285,10 @@ void App::update(FrameIO& io) {
     handle_dropped_files(io.dropped_files);
     // 10. Panels; the note list asks for the thumbnails of the rows in view.
     thumbnails.begin_frame(textures, ImGui::GetIO().DisplayFramebufferScale.x);
+    // An open dialog window lies over the panels: their hover texts would cover it.
+    hold_hover_texts(dialog_open);
     layout_panels();
+    hold_hover_texts(false);
     if (thumbnails.end_frame(textures)) io.request_repaint(0.05f);
     if (fullscreen_request) {
         if (!screenshot) io.fullscreen = *fullscreen_request;

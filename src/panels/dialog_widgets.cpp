@@ -2,7 +2,7 @@
 
 #include <imgui_internal.h>
 
-#include "app/welcome.hpp"
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "editor/text_field.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "app/welcome.hpp"
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 
 namespace qv {
@@ -20,5 +20,7 @@ void paint_text(ImDrawList* dl, FontFamily family, float size, ImVec2 at, Rgba c
     const ImVec2 p(at.x - sz.x * align_x, at.y - sz.y * align_y);
     dl->AddText(font, size, p, im_color(color), text.data(), text.data() + text.size());
 }
+
+std::string elide_middle(ImFont*, float, std::string_view text, float) { return std::string(text); }
 
 }  // namespace qv
