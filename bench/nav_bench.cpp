@@ -1,5 +1,8 @@
-// Frames of the whole App over a generated vault: the sidebar and the note
-// list at 1,000 and 10,000 notes, idle and with a new search every frame.
+// Frames of the whole App over the benchmark vaults (10,000 and 50,000 notes,
+// private copies): the sidebar and the note list, idle and with a new search
+// every frame, typing, choosing lists and notes. The clock moves 1/60 s a
+// frame, so the timers (autosave, rename, the four-second rescan) run where
+// they fall.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "app/headless.hpp"
+#include "bench_vault.hpp"
 #include "panels/list_index.hpp"
 #include "panels/lists.hpp"
 #include "store/fs.hpp"
@@ -19,19 +23,17 @@ using namespace qv;
 namespace {
 
 struct Bench {
+    BenchVaultCopy copy;
     TempDir dir;
     std::unique_ptr<Headless> ui;
     std::unique_ptr<App> app;
 
-    explicit Bench(int notes) {
-        const auto root = dir.path() / "vault";
-        const std::string cmd = "python3 /work/shared/tools/gen_vault.py '" + root.string() + "' " +
-                                std::to_string(notes) + " >/dev/null";
-        if (std::system(cmd.c_str()) != 0) std::abort();
+    explicit Bench(int notes) : copy(notes) {
+        if (copy.root.empty()) std::abort();
         setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
         ui = std::make_unique<Headless>();
         app = std::make_unique<App>();
-        auto opened = Vault::open(root);
+        auto opened = Vault::open(copy.root);
         if (!opened) std::abort();
         app->vault = std::move(*opened);
         app->interactive = false;
@@ -48,29 +50,25 @@ Bench& bench_for(int notes) {
     return *b;
 }
 
-void keep_rescan_away(Bench& b) { b.app->last_rescan = b.ui->now(); }
-
 // A frame with nothing changed: tag view.
 void BM_IdleFrameTags(benchmark::State& state) {
     Bench& b = bench_for(static_cast<int>(state.range(0)));
     b.app->vault->settings.view_mode = "tags";
     for (auto _ : state) {
-        keep_rescan_away(b);
         b.ui->frame(*b.app);
     }
 }
-BENCHMARK(BM_IdleFrameTags)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrameTags)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleFrameFolders(benchmark::State& state) {
     Bench& b = bench_for(static_cast<int>(state.range(0)));
     b.app->vault->settings.view_mode = "folders";
     for (auto _ : state) {
-        keep_rescan_away(b);
         b.ui->frame(*b.app);
     }
     b.app->vault->settings.view_mode = "tags";
 }
-BENCHMARK(BM_IdleFrameFolders)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrameFolders)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // Every frame a different query: the whole search runs each time.
 void BM_NewSearchEveryFrame(benchmark::State& state) {
@@ -78,13 +76,27 @@ void BM_NewSearchEveryFrame(benchmark::State& state) {
     const char* queries[] = {"kapitel", "garten budget", "zzz", "alpha beta", "notiz"};
     std::size_t k = 0;
     for (auto _ : state) {
-        keep_rescan_away(b);
         b.app->search_query = queries[k++ % 5];
         b.ui->frame(*b.app);
     }
     b.app->search_query.clear();
 }
-BENCHMARK(BM_NewSearchEveryFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewSearchEveryFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// One query, alternating with the empty search: what each query costs.
+void BM_SearchQuery(benchmark::State& state) {
+    Bench& b = bench_for(10000);
+    const char* queries[] = {"kapitel", "garten budget", "zzz", "alpha beta", "notiz"};
+    const char* q = queries[state.range(0)];
+    for (auto _ : state) {
+        b.app->search_query = q;
+        b.ui->frame(*b.app);
+        b.app->search_query.clear();
+        b.ui->frame(*b.app);
+    }
+    state.SetLabel(q);
+}
+BENCHMARK(BM_SearchQuery)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // Typing into the open note: its facts and the order change every frame.
 void BM_TypingFrame(benchmark::State& state) {
@@ -92,7 +104,6 @@ void BM_TypingFrame(benchmark::State& state) {
     b.app->selection = ListSelection::all_notes();
     auto i = b.app->note_index(*b.app->editor.open_note_path);
     for (auto _ : state) {
-        keep_rescan_away(b);
         Note& n = b.app->vault->notes[*i];
         n.body += "x";
         n.dirty = true;
@@ -102,21 +113,20 @@ void BM_TypingFrame(benchmark::State& state) {
         n.last_edit = b.ui->now();
     }
 }
-BENCHMARK(BM_TypingFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // Selecting a list: one command, after which every note's content is checked.
 void BM_SelectListFrame(benchmark::State& state) {
     Bench& b = bench_for(static_cast<int>(state.range(0)));
     std::size_t k = 0;
     for (auto _ : state) {
-        keep_rescan_away(b);
         b.app->actions.push_back(action::SelectList{k++ % 2 ? ListSelection::all_notes() : ListSelection::tag("projekt")});
         b.ui->frame(*b.app);
         b.ui->frame(*b.app);
     }
     state.SetLabel("two frames per iteration");
 }
-BENCHMARK(BM_SelectListFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectListFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // A click on a row of the list: the open note is left (saved, renamed after
 // its title) and another one opened; the frame of the click and the next one.
@@ -127,7 +137,6 @@ void BM_ListClickFrame(benchmark::State& state) {
     b.app->selection = ListSelection::all_notes();
     std::size_t k = 0;
     for (auto _ : state) {
-        keep_rescan_away(b);
         const std::vector<std::size_t> list = visible_notes(*b.app);
         k = (k + 37) % list.size();
         b.app->actions.push_back(action::OpenNote{b.app->vault->notes[list[k]].path});
@@ -136,7 +145,7 @@ void BM_ListClickFrame(benchmark::State& state) {
     }
     state.SetLabel("two frames per iteration");
 }
-BENCHMARK(BM_ListClickFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListClickFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // Clicking back and forth between two notes already named after their titles.
 void BM_ListClickBackAndForth(benchmark::State& state) {
@@ -144,7 +153,6 @@ void BM_ListClickBackAndForth(benchmark::State& state) {
     b.app->selection = ListSelection::all_notes();
     std::size_t k = 0;
     for (auto _ : state) {
-        keep_rescan_away(b);
         const std::vector<std::size_t> list = visible_notes(*b.app);
         b.app->actions.push_back(action::OpenNote{b.app->vault->notes[list[k++ % 2 ? 3 : 4]].path});
         b.ui->frame(*b.app);
@@ -152,7 +160,7 @@ void BM_ListClickBackAndForth(benchmark::State& state) {
     }
     state.SetLabel("two frames per iteration");
 }
-BENCHMARK(BM_ListClickBackAndForth)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListClickBackAndForth)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -169,7 +177,6 @@ BENCHMARK(BM_ListIndexRefresh)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_AppTimersOnly(benchmark::State& state) {
     Bench& b = bench_for(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        keep_rescan_away(b);
         const bool sidebar = b.app->vault->settings.sidebar_visible;
         b.app->fullscreen = true;
         b.ui->frame(*b.app);

@@ -1,7 +1,7 @@
-// Frames of the whole App with the note list's thumbnails: a generated vault
-// in which about two thirds of the notes show a photo-sized picture (one JPEG,
-// hard-linked under every path the notes name, so each path is decoded on its
-// own).
+// Frames of the whole App with the note list's thumbnails: a copy of a
+// benchmark vault (10,000 or 50,000 notes) in which about two thirds of the
+// notes show a photo-sized picture (one JPEG, hard-linked under every path the
+// notes name, so each path is decoded on its own).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +15,8 @@
 #include "app/app.hpp"
 #include "app/fake_textures.hpp"
 #include "app/headless.hpp"
+#include "bench_pictures.hpp"
+#include "bench_vault.hpp"
 #include "panels/note_list.hpp"
 #include "store/fs.hpp"
 #include "store/image_codec.hpp"
@@ -25,22 +27,24 @@ using namespace qv;
 namespace {
 
 struct ThumbBench {
+    BenchVaultCopy copy;
     TempDir dir;
     FakeTextureLog log;
     std::unique_ptr<Headless> ui;
     std::unique_ptr<App> app;
     std::size_t pictures = 0;
 
-    explicit ThumbBench(int notes) {
-        const auto root = dir.path() / "vault";
-        const std::string cmd = "python3 /work/shared/tools/gen_vault.py '" + root.string() + "' " +
-                                std::to_string(notes) + " >/dev/null";
-        if (std::system(cmd.c_str()) != 0) std::abort();
+    explicit ThumbBench(int notes) : copy(notes) {
+        const auto root = copy.root;
+        if (root.empty()) std::abort();
         setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
         // Every second note that has no picture yet gets one at its end.
         for (int k = 0; k < notes; k += 2) {
-            char name[64];
-            std::snprintf(name, sizeof name, "folder%03d/note%05d.md", k % 100, k);
+            char name[80];
+            if (notes == 10000)
+                std::snprintf(name, sizeof name, "folder%03d/note%05d.md", k % 100, k);
+            else
+                std::snprintf(name, sizeof name, "teil%d/folder%03d/note%05d.md", 1 + k / 10000, k % 100, k % 10000);
             auto text = read_file(root / name);
             if (!text) std::abort();
             if (text->find("![") != std::string::npos) continue;
@@ -48,22 +52,8 @@ struct ThumbBench {
             std::snprintf(line, sizeof line, "\n![bild](attachments/img%04d.png)\n", (k * 7) % 500);
             if (!write_file_safe(root / name, *text + line)) std::abort();
         }
-        // A 1600 × 1200 photo-like picture.
-        RgbaImage img;
-        img.width = 1600;
-        img.height = 1200;
-        img.pixels.resize(std::size_t{1600} * 1200 * 4);
-        for (std::uint32_t y = 0; y < img.height; ++y)
-            for (std::uint32_t x = 0; x < img.width; ++x) {
-                std::uint8_t* p = &img.pixels[(std::size_t{y} * img.width + x) * 4];
-                p[0] = static_cast<std::uint8_t>(x * 255 / img.width);
-                p[1] = static_cast<std::uint8_t>(y * 255 / img.height);
-                p[2] = static_cast<std::uint8_t>((x ^ y) & 0xff);
-                p[3] = 255;
-            }
-        const auto jpg = encode_image_for_extension(img, "jpg");
         const auto master = dir.path() / "foto.jpg";
-        if (!jpg || !write_file_safe(master, *jpg)) std::abort();
+        if (!write_bench_photo(master)) std::abort();
 
         ui = std::make_unique<Headless>();
         app = std::make_unique<App>();
@@ -91,10 +81,7 @@ struct ThumbBench {
     }
     ~ThumbBench() { app.reset(); }
 
-    void frame() {
-        app->last_rescan = ui->now();
-        ui->frame(*app);
-    }
+    void frame() { ui->frame(*app); }
     void settle() {
         for (int i = 0; i < 5000; ++i) {
             frame();
@@ -123,10 +110,10 @@ void BM_ThumbnailsIdleFrame(benchmark::State& state) {
     state.SetLabel(state.range(1) ? "thumbnails on" : "thumbnails off");
 }
 BENCHMARK(BM_ThumbnailsIdleFrame)
-    ->Args({1000, 0})
-    ->Args({1000, 1})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // Scrolling through the list: new rows ask for pictures every few frames while
@@ -147,7 +134,7 @@ void BM_ThumbnailsScrollFrame(benchmark::State& state) {
     state.counters["textures"] = static_cast<double>(b.log.alive_count());
     b.settle();
 }
-BENCHMARK(BM_ThumbnailsScrollFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThumbnailsScrollFrame)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // The thumbnails' own share of a frame: the cache step before the rows, the
 // look-ups of the rows in view (a last-write-time read each) and the step after.

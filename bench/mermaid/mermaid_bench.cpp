@@ -165,3 +165,11 @@ BENCHMARK_CAPTURE(first_diagram, gantt, std::string("gantt"))->UseManualTime()->
 BENCHMARK_CAPTURE(first_diagram, state, std::string("state"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(first_diagram, class, std::string("class"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(first_diagram, er, std::string("er"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(first_diagram, journey, std::string("journey"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(first_diagram, mindmap, std::string("mindmap"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(first_diagram, timeline, std::string("timeline"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(first_diagram, quadrant, std::string("quadrant"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(first_diagram, xychart, std::string("xychart"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(first_diagram, requirement, std::string("requirement"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(first_diagram, gitgraph, std::string("gitgraph"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(first_diagram, c4, std::string("c4"))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -4,6 +4,8 @@
 
 #include <imgui_internal.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
@@ -55,6 +57,12 @@ bool interface_settling() {
 }  // namespace
 
 std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
+#if defined(__GLIBC__)
+    // Pictures pass through buffers of megabytes while they are decoded and
+    // scaled: such buffers are mapped on their own, so that they go back to
+    // the system once freed instead of staying with the heap.
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+#endif
     auto app = std::make_unique<App>();
     App& a = *app;
     a.now = now;
@@ -129,52 +137,104 @@ void App::frame_rendered() { textures.frame_rendered(); }
 
 void App::set_status(std::string text) { status = std::make_pair(std::move(text), now); }
 
+namespace {
+
+std::uint64_t lookup_hash(const std::filesystem::path& p) { return std::hash<std::string>{}(same_path_key(p)); }
+
+// The slot of note `index` (or of the first empty or freed slot) for `hash`.
+std::size_t probe(const App::PathLookup& pl, const std::vector<Note>& notes, std::uint64_t hash,
+                  const std::filesystem::path& path) {
+    const std::size_t mask = pl.table.size() - 1;
+    std::size_t free_slot = pl.table.size();
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t i = pl.table[at];
+        if (i == App::PathLookup::kEmpty) return free_slot < pl.table.size() ? free_slot : at;
+        if (i == App::PathLookup::kGone) {
+            if (free_slot == pl.table.size()) free_slot = at;
+            continue;
+        }
+        if (pl.hashes[i] == hash && i < notes.size() && same_path(notes[i].path, path)) return at;
+    }
+}
+
+}  // namespace
+
 std::optional<std::size_t> App::note_index(const std::filesystem::path& path) const {
     if (!vault) return std::nullopt;
     const std::vector<Note>& notes = vault->notes;
     PathLookup& pl = path_lookup;
-    bool valid = pl.notes == notes.data() && pl.buffers.size() == notes.size() && pl.epoch == notes_epoch;
-    for (std::size_t i = 0; valid && i < notes.size(); ++i)
-        valid = pl.buffers[i].first == notes[i].path.native().data() && pl.buffers[i].second == notes[i].path.native().size();
-    if (!valid) {
+    // Rebuilt after anything that may have moved notes (a command, a rescan
+    // that changed the list, another vault); renames in place are told.
+    if (pl.notes != notes.data() || pl.size != notes.size() || pl.epoch != notes_epoch) {
         pl.notes = notes.data();
         pl.epoch = notes_epoch;
-        pl.buffers.resize(notes.size());
-        pl.keys.resize(notes.size());
-        pl.first.clear();
-        pl.first.reserve(notes.size());
+        pl.size = notes.size();
+        pl.hashes.resize(notes.size());
+        std::size_t slots = 16;
+        while (slots < notes.size() * 2) slots *= 2;
+        pl.table.assign(slots, PathLookup::kEmpty);
         for (std::size_t i = 0; i < notes.size(); ++i) {
-            pl.buffers[i] = {notes[i].path.native().data(), notes[i].path.native().size()};
-            pl.keys[i] = same_path_key(notes[i].path);
-            pl.first.try_emplace(pl.keys[i], i);
+            pl.hashes[i] = lookup_hash(notes[i].path);
+            const std::size_t at = probe(pl, notes, pl.hashes[i], notes[i].path);
+            if (pl.table[at] >= PathLookup::kGone) pl.table[at] = static_cast<std::uint32_t>(i);  // the first stays
         }
     }
-    auto it = pl.first.find(same_path_key(path));
-    if (it != pl.first.end() && it->second < notes.size() && same_path(notes[it->second].path, path)) return it->second;
-    // Not known (or a path changed behind the buffers): look at every note.
+    const std::uint64_t hash = lookup_hash(path);
+    const std::size_t at = probe(pl, notes, hash, path);
+    if (pl.table[at] < PathLookup::kGone) return pl.table[at];
+    // Not known, or a path changed behind the lookup: look at every note.
     for (std::size_t i = 0; i < notes.size(); ++i)
         if (same_path(notes[i].path, path)) return i;
     return std::nullopt;
 }
 
-void App::path_lookup_renamed(std::size_t index) {
+void App::path_lookup_renamed(std::size_t index, const std::filesystem::path& old_path) {
     PathLookup& pl = path_lookup;
-    if (!vault || index >= vault->notes.size() || pl.notes != vault->notes.data() ||
-        pl.buffers.size() != vault->notes.size() || pl.epoch != notes_epoch)
+    if (!vault || index >= vault->notes.size() || pl.notes != vault->notes.data() || pl.size != vault->notes.size() ||
+        pl.epoch != notes_epoch)
         return;  // rebuilt at the next lookup anyway
-    const fs::path& p = vault->notes[index].path;
-    // A note later in the list with the old path is found by the full look.
-    if (auto it = pl.first.find(pl.keys[index]); it != pl.first.end() && it->second == index) pl.first.erase(it);
-    pl.keys[index] = same_path_key(p);
-    pl.buffers[index] = {p.native().data(), p.native().size()};
-    auto [it, fresh] = pl.first.try_emplace(pl.keys[index], index);
-    if (!fresh && it->second > index) it->second = index;
+    const std::vector<Note>& notes = vault->notes;
+    // The note leaves the slot of its old path; another note with that path,
+    // should there be one, takes it.
+    const std::uint64_t old_hash = pl.hashes[index];
+    for (std::size_t mask = pl.table.size() - 1, at = old_hash & mask;; at = (at + 1) & mask) {
+        if (pl.table[at] == PathLookup::kEmpty) break;
+        if (pl.table[at] != index) continue;
+        pl.table[at] = PathLookup::kGone;
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            if (i != index && pl.hashes[i] == old_hash && same_path(notes[i].path, old_path)) {
+                pl.table[at] = static_cast<std::uint32_t>(i);
+                break;
+            }
+        break;
+    }
+    pl.hashes[index] = lookup_hash(notes[index].path);
+    const std::size_t at = probe(pl, notes, pl.hashes[index], notes[index].path);
+    if (pl.table[at] >= PathLookup::kGone || pl.table[at] > index) pl.table[at] = static_cast<std::uint32_t>(index);
 }
 
 void App::run_timers(FrameIO& io) {
     if (!vault) return;
+    std::vector<Note>& notes = vault->notes;
+    // The notes that can have a save or a rename due: those left pending by
+    // the last frame and the open note, where edits happen; after anything
+    // that may have changed notes behind the timers (a command, a rescan that
+    // changed the list, another vault), every note once.
+    TimerNotes& tn = timer_notes;
+    std::vector<std::size_t> looked_at;
+    if (tn.epoch != notes_epoch || tn.notes != notes.data() || tn.size != notes.size()) {
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            if (notes[i].dirty || notes[i].last_edit) looked_at.push_back(i);
+    } else {
+        for (const auto& p : tn.pending)
+            if (auto i = note_index(p)) looked_at.push_back(*i);
+        if (editor.open_note_path)
+            if (auto i = note_index(*editor.open_note_path)) looked_at.push_back(*i);
+        std::sort(looked_at.begin(), looked_at.end());
+        looked_at.erase(std::unique(looked_at.begin(), looked_at.end()), looked_at.end());
+    }
+    const std::uint64_t epoch_before = notes_epoch;
     std::vector<std::filesystem::path> due;
-    bool pending = false;
     // A save that fails is retried in later frames; the open note shows why in
     // the editor, another note tells it by toast once per new error.
     const auto autosave = [this](std::size_t i) {
@@ -185,6 +245,7 @@ void App::run_timers(FrameIO& io) {
         const bool open = editor.open_note_path && same_path(*editor.open_note_path, n.path);
         if (!saved && !open && !report.file_gone && saved.error() != before)
             set_status("„" + n.title() + "“ nicht gespeichert: " + saved.error());
+        note_changed(*this, i);
     };
     const auto save_due = [&](std::size_t i) {
         Note& n = vault->notes[i];
@@ -196,8 +257,8 @@ void App::run_timers(FrameIO& io) {
             n.last_edit = stamp;
         }
     };
-    for (std::size_t i = 0; i < vault->notes.size(); ++i) {
-        Note& n = vault->notes[i];
+    for (std::size_t i : looked_at) {
+        Note& n = notes[i];
         if (n.dirty && !n.pending) keep_merge_base(n);
         if (n.dirty) {
             save_due(i);
@@ -217,13 +278,36 @@ void App::run_timers(FrameIO& io) {
         if (auto i = note_index(p)) save_note(*i);
     settle_outside_moves(*this);
 
-    for (const Note& n : vault->notes)
+    // What stays pending; after a scan that moved the notes, looked up anew.
+    const bool moved = notes_epoch != epoch_before || tn.notes != vault->notes.data() || tn.size != vault->notes.size();
+    if (moved) {
+        looked_at.clear();
+        for (std::size_t i = 0; i < vault->notes.size(); ++i) looked_at.push_back(i);
+    }
+    bool pending = false;
+    tn.pending.clear();
+    for (std::size_t i : looked_at) {
+        if (i >= vault->notes.size()) continue;
+        const Note& n = vault->notes[i];
+        if (!n.dirty && !n.last_edit) continue;
+        tn.pending.push_back(n.path);
         if (n.last_edit) pending = true;
+    }
+    tn.epoch = notes_epoch;
+    tn.notes = vault->notes.data();
+    tn.size = vault->notes.size();
     if (pending) io.request_repaint(0.5f);
+}
+
+void App::keep_timer_pending(std::size_t index) {
+    if (!vault || index >= vault->notes.size()) return;
+    const Note& n = vault->notes[index];
+    if (n.dirty || n.last_edit) timer_notes.pending.push_back(n.path);
 }
 
 void App::update(FrameIO& io) {
     now = io.now;
+    ++frame_number;
     // 1. Theme.
     const std::string wanted = vault ? vault->settings.theme : std::string("light");
     if (wanted != applied_theme) {
@@ -240,8 +324,8 @@ void App::update(FrameIO& io) {
     // 4. Rescan.
     if (whole_seconds_between(last_rescan, now) >= 4) {
         last_rescan = now;
-        if (vault) vault->rescan();
-        note_facts_may_have_changed(*this);
+        // What the rescan changed, and only that, is looked at again.
+        if (vault) notes_rescanned(*this, vault->rescan());
         settle_outside_moves(*this);
         if (editor.open_note_path && !note_index(*editor.open_note_path)) {
             editor.open_note_path.reset();
@@ -311,6 +395,7 @@ void App::update(FrameIO& io) {
     // 14. The queued commands; what they change shows in the next frame, at once.
     if (!actions.empty()) io.request_repaint(0.0f);
     process_actions();
+    trim_image_textures();
     // 15. Window title.
     if (vault) {
         std::string title = "Quorvel:Zovezu — " + vault->settings.name;
@@ -469,7 +554,7 @@ void App::save_note(std::size_t index) {
     const std::filesystem::path old_path = vault->notes[index].path;
     if (auto renamed = vault->rename_note_to_title(index)) {
         note_path_changed(*this, index);
-        path_lookup_renamed(index);
+        path_lookup_renamed(index, old_path);
         if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
         if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;
     }
@@ -478,7 +563,10 @@ void App::save_note(std::size_t index) {
 void App::open_note(const std::optional<std::filesystem::path>& path) {
     if (vault && editor.open_note_path) {
         if (auto i = note_index(*editor.open_note_path)) {
-            if (!path || !same_path(*path, *editor.open_note_path)) save_note(*i);
+            if (!path || !same_path(*path, *editor.open_note_path)) {
+                save_note(*i);
+                keep_timer_pending(*i);  // a failed save is tried again by the autosave
+            }
         }
     }
     selected_note_path = path;
@@ -536,6 +624,7 @@ void App::open_vault(const std::filesystem::path& folder) {
     }
     const std::string name = opened->settings.name;
     vault = std::move(*opened);
+    note_facts_may_have_changed(*this);
     selection = ListSelection::all_notes();
     editor = EditorState{};
     // Dialogs belong to the vault they were opened in.

@@ -83,12 +83,21 @@ struct App final : FrameHandler {
     // Textures (the window installs its device; without one no picture is
     // loaded), the pictures of the editor's image blocks by path, and the note
     // list's thumbnails. Declared in this order so the caches go first.
+    // The pictures hold at most `image_cache_bytes` of pixels (and at most
+    // `image_cache_entries` entries); the least recently shown goes first,
+    // never one shown in the frame at hand.
     struct ImageTexture {
         std::optional<Texture> texture;  // none: the file could not be decoded
         std::filesystem::file_time_type modified;
+        std::uint64_t used = 0;  // the frame that last asked for it
     };
     Textures textures;
     std::map<std::filesystem::path, ImageTexture> image_textures;
+    std::size_t image_cache_bytes = std::size_t{48} << 20;
+    std::size_t image_cache_entries = 512;
+    std::uint64_t frame_number = 0;
+    // Keeps the pictures within their bounds (after the frame's panels).
+    void trim_image_textures();
     Thumbnails thumbnails;
     // The rendered Mermaid diagrams by `mermaid_diagram_key` (source, theme,
     // scale), or the error text of a failed render; kept for the whole run and
@@ -152,19 +161,34 @@ struct App final : FrameHandler {
     // The note with this path in the open vault.
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;
 
-    // The first note for each path, kept while the notes and their path
-    // buffers stay as they were and no epoch was raised; a hit is checked
-    // against the note, a miss looks at every note.
+    // The first note for each path, kept while the note list stays where it
+    // is and no epoch was raised (renames in place are told): an open
+    // addressing table of note indices by the hash of the path's
+    // `same_path_key`; a hit is checked against the note, anything else
+    // looks at every note.
     struct PathLookup {
+        static constexpr std::uint32_t kEmpty = ~std::uint32_t{0}, kGone = kEmpty - 1;
         const Note* notes = nullptr;
         std::uint64_t epoch = ~0ull;
-        std::vector<std::pair<const char*, std::size_t>> buffers;
-        std::vector<std::string> keys;  // by note
-        std::unordered_map<std::string, std::size_t> first;
+        std::size_t size = 0;
+        std::vector<std::uint64_t> hashes;  // by note
+        std::vector<std::uint32_t> table;   // a power of two, at most half full
     };
     mutable PathLookup path_lookup;
-    // Note `index` was renamed in place.
-    void path_lookup_renamed(std::size_t index);
+
+    // The notes the autosave and rename timers look at (see run_timers).
+    struct TimerNotes {
+        std::uint64_t epoch = ~0ull;
+        const Note* notes = nullptr;
+        std::size_t size = 0;
+        std::vector<std::filesystem::path> pending;  // dirty or with an edit stamp
+    };
+    TimerNotes timer_notes;
+    // Note `index`, when it still has changes or an edit stamp, stays in the
+    // timers' sight though it is no longer open.
+    void keep_timer_pending(std::size_t index);
+    // Note `index` was renamed in place from `old_path`.
+    void path_lookup_renamed(std::size_t index, const std::filesystem::path& old_path);
 
 private:
     void run_timers(FrameIO& io);

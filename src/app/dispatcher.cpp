@@ -202,12 +202,15 @@ void App::process_actions() {
     // Widgets drawn after the lists may have changed the open note this frame.
     if (list_index) list_index->refreshed_frame = -1;
     for (const Action& a : taken) {
+        // Commands change notes in ways a glance at their stamps may not show,
+        // also for what they read while they run. Choosing a list or a note
+        // only saves and renames the note left, which the stamps and the
+        // rename's own signal show.
+        const bool navigation =
+            std::holds_alternative<action::SelectList>(a) || std::holds_alternative<action::OpenNote>(a);
+        if (!navigation) note_facts_may_have_changed(*this);
         run(*this, a);
-        // Commands change notes in ways a glance at their stamps may not show.
-        // Choosing a list or a note only saves and renames the note left,
-        // which the stamps and the rename's own signal show.
-        if (!std::holds_alternative<action::SelectList>(a) && !std::holds_alternative<action::OpenNote>(a))
-            note_facts_may_have_changed(*this);
+        if (!navigation) note_facts_may_have_changed(*this);
     }
 }
 

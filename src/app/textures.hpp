@@ -37,6 +37,19 @@ struct Texture {
     bool operator==(const Texture&) const = default;
 };
 
+// The pixel bytes a texture holds.
+inline std::size_t texture_bytes(const Texture& t) { return std::size_t{t.width} * t.height * 4; }
+
+class Textures;
+
+// Drops the least recently shown entries of a picture cache (a map whose
+// values hold `used`, the frame that last asked for them, and an optional
+// `texture`) while `over` holds, never one asked for in frame `now`. Their
+// textures are released (deleted once the frame has been drawn) and their
+// bytes taken off `bytes`.
+template <class Map, class Over>
+void evict_least_recent(Map& entries, Textures& textures, std::uint64_t now, std::size_t& bytes, Over over);
+
 class Textures {
 public:
     Textures() = default;
@@ -63,5 +76,20 @@ private:
     std::set<ImTextureID> live_;
     std::vector<ImTextureID> queued_;
 };
+
+template <class Map, class Over>
+void evict_least_recent(Map& entries, Textures& textures, std::uint64_t now, std::size_t& bytes, Over over) {
+    while (over()) {
+        auto oldest = entries.end();
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (oldest == entries.end() || it->second.used < oldest->second.used) oldest = it;
+        if (oldest == entries.end() || oldest->second.used == now) break;
+        if (oldest->second.texture) {
+            bytes -= texture_bytes(*oldest->second.texture);
+            textures.release(*oldest->second.texture);
+        }
+        entries.erase(oldest);
+    }
+}
 
 }  // namespace qv

@@ -67,9 +67,13 @@ void Thumbnails::begin_frame(Textures& textures, float display_scale) {
     for (Done& d : ready) {
         std::optional<Texture> texture;
         if (d.image) texture = textures.create(*d.image);
+        if (texture) bytes_ += texture_bytes(*texture);
         auto it = entries_.find(d.job.path.native());
         if (it != entries_.end()) {
-            if (it->second.texture) textures.release(*it->second.texture);
+            if (it->second.texture) {
+                bytes_ -= texture_bytes(*it->second.texture);
+                textures.release(*it->second.texture);
+            }
             it->second.mtime = d.job.mtime;
             it->second.box = d.job.box;
             it->second.texture = texture;
@@ -97,15 +101,9 @@ std::optional<Texture> Thumbnails::find(const std::filesystem::path& path) {
 }
 
 void Thumbnails::evict(Textures& textures) {
-    while (entries_.size() > capacity) {
-        auto oldest = entries_.end();
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (oldest == entries_.end() || it->second.used < oldest->second.used) oldest = it;
-        // Never what the rows of this frame show.
-        if (oldest == entries_.end() || oldest->second.used == frame_) break;
-        if (oldest->second.texture) textures.release(*oldest->second.texture);
-        entries_.erase(oldest);
-    }
+    // Never what the rows of this frame show.
+    evict_least_recent(entries_, textures, frame_, bytes_,
+                       [&] { return entries_.size() > capacity || bytes_ > capacity_bytes; });
 }
 
 bool Thumbnails::end_frame(Textures& textures) {

@@ -9,8 +9,9 @@
 // display scale and hands the pixels back through a lock-guarded queue; the UI
 // thread turns at most a few of them into textures per frame. Entries are kept
 // by path and last-write time (failed decodes too, so a broken file is not
-// read again until it changes), at most `capacity` of them, the least recently
-// shown going first.
+// read again until it changes), at most `capacity` of them holding at most
+// `capacity_bytes` of pixels, the least recently shown going first (never one
+// shown in the frame at hand).
 //
 // Only the UI thread calls these members; the worker sees nothing but paths
 // and pixels. Destroying the cache stops the worker (after the picture it is
@@ -40,7 +41,8 @@ PixelSize thumbnail_pixels(float display_scale);
 
 class Thumbnails {
 public:
-    std::size_t capacity = 200;
+    std::size_t capacity = 1024;
+    std::size_t capacity_bytes = std::size_t{16} << 20;
     std::size_t uploads_per_frame = 3;
 
     Thumbnails();
@@ -61,6 +63,8 @@ public:
     // Pictures were still on their way at the end of the last frame.
     bool busy() const { return in_flight_ > 0; }
     std::size_t size() const { return entries_.size(); }
+    // The pixels of the thumbnails kept.
+    std::size_t bytes() const { return bytes_; }
     // Pictures the worker has read and decoded so far (for tests).
     std::uint64_t decodes() const;
 
@@ -99,6 +103,7 @@ private:
     std::uint64_t frame_ = 0;
     // By the path's text: the rows hand in normalised paths.
     std::unordered_map<std::string, Entry> entries_;
+    std::size_t bytes_ = 0;
     std::vector<Job> wanted_;
     std::size_t in_flight_ = 0;  // asked for and not yet back, as of the last frame
     Shared shared_;

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -73,9 +76,14 @@ std::optional<std::string> relative_key(const fs::path& file, const fs::path& ro
 
 // `exact`: the path compared by its text; otherwise by its buffer, which is
 // enough between commands and rescans (the only places that change paths).
+std::size_t path_hash_of(const Note& n) {
+    const std::size_t h = std::hash<std::string_view>{}(n.path.native());
+    return h ? h : 1;
+}
+
 bool same_path_text(const NoteFacts& f, const Note& n, bool exact) {
     const std::string& p = n.path.native();
-    if (exact) return f.path_text == p;
+    if (exact) return f.path_size == p.size() && f.path_hash == path_hash_of(n);
     return f.path_size == p.size() && f.path_data == p.data();
 }
 
@@ -86,7 +94,7 @@ bool stamp_matches(const NoteFacts& f, const Note& n) {
 }
 
 void record_stamp(NoteFacts& f, const Note& n) {
-    f.path_text = n.path.native();
+    f.path_hash = path_hash_of(n);
     f.path_data = n.path.native().data();
     f.path_size = n.path.native().size();
     f.in_trash = n.in_trash;
@@ -97,13 +105,6 @@ void record_stamp(NoteFacts& f, const Note& n) {
     f.body_data = n.body.data();
     f.body_size = n.body.size();
     f.frontmatter_size = n.frontmatter.size();
-}
-
-// The folder part of a note's key: what the folder counts read.
-std::optional<std::string_view> folder_part(const std::optional<std::string>& key) {
-    if (!key) return std::nullopt;
-    const std::size_t slash = key->rfind('/');
-    return slash == std::string::npos ? std::string_view() : std::string_view(*key).substr(0, slash);
 }
 
 struct Change {
@@ -120,64 +121,117 @@ Change derive(NoteFacts& f, const Note& n, const fs::path& root, std::size_t has
     f.content_hash = hash;
     f.title = n.title();
     f.lower_title = to_lower(f.title);
-    f.lower_body = to_lower(n.body);
+    f.body_hash = std::hash<std::string_view>{}(n.body);
     f.open_task = n.has_open_task();
     f.tags = n.tags();
-    f.lower_tags.reserve(f.tags.size());
-    for (const std::string& t : f.tags) f.lower_tags.push_back(to_lower(t));
+    for (std::size_t k = 0; k < f.tags.size(); ++k) {
+        std::string lower = to_lower(f.tags[k]);
+        if (lower != f.tags[k] && f.lower_tags_if_other.empty()) f.lower_tags_if_other = f.tags;
+        if (!f.lower_tags_if_other.empty()) f.lower_tags_if_other[k] = std::move(lower);
+    }
     f.pinned = frontmatter_bool(n.frontmatter, "pinned");
     f.archived = frontmatter_bool(n.frontmatter, "archived");
     f.modified_date = local_date_of(n.modified);
-    f.folder_key = relative_key(n.path, root);
+    f.folder_key = relative_key(n.path.parent_path(), root);
     Change c;
     c.tags = old.tags != f.tags || old.in_trash != f.in_trash || old.archived != f.archived;
     c.counts = c.tags || old.pinned != f.pinned || old.open_task != f.open_task ||
-               folder_part(old.folder_key) != folder_part(f.folder_key) ||
+               old.folder_key != f.folder_key ||
                !(old.modified_date == f.modified_date);
     c.members = c.counts || old.folder_key != f.folder_key || old.modified != f.modified || old.created != f.created ||
                 old.lower_title != f.lower_title;
-    c.any = c.members || old.path_text != f.path_text || old.title != f.title || old.modified != f.modified ||
-            old.created != f.created || old.lower_body != f.lower_body || old.content_hash != f.content_hash;
+    c.any = c.members || old.path_hash != f.path_hash || old.title != f.title || old.modified != f.modified ||
+            old.created != f.created || old.body_hash != f.body_hash || old.content_hash != f.content_hash;
     return c;
 }
 
 
-// Finds the needle by its first and last byte, sixteen places at a time.
-bool contains(std::string_view hay, std::string_view needle) {
+inline char ascii_folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The loop of find_text thirty-two places at a time, for processors with
+// AVX2; `i` moves on to where it stopped.
+template <bool Fold, class Same>
+__attribute__((target("avx2"))) bool find_text_avx2(const char* h, std::size_t& i, std::size_t starts, const char* nd,
+                                                    std::size_t m, const Same& same_from) {
+    const std::size_t mid = m / 2;
+    const auto case_bit = [](char c) -> char { return Fold && c >= 'a' && c <= 'z' ? 0x20 : 0; };
+    const __m256i first = _mm256_set1_epi8(nd[0]), middle = _mm256_set1_epi8(nd[mid]), last = _mm256_set1_epi8(nd[m - 1]);
+    const __m256i first_or = _mm256_set1_epi8(case_bit(nd[0])), middle_or = _mm256_set1_epi8(case_bit(nd[mid])),
+                  last_or = _mm256_set1_epi8(case_bit(nd[m - 1]));
+    for (; i + 32 <= starts; i += 32) {
+        const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i)), first_or);
+        const __m256i c = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + mid)), middle_or);
+        const __m256i b = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + m - 1)), last_or);
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(c, middle)), _mm256_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (same_from(i + bit)) return true;
+            mask &= mask - 1;
+        }
+    }
+    return false;
+}
+
+bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// Finds the needle by its first, middle and last byte, sixteen (or thirty-two)
+// places at a time.
+// `Fold`: the haystack is ASCII whose letters count as lower-cased, and the
+// needle holds no upper-case ASCII letter (a letter of it matches both cases).
+template <bool Fold>
+bool find_text(std::string_view hay, std::string_view needle) {
     const std::size_t m = needle.size(), n = hay.size();
     if (m == 0) return true;
     if (m > n) return false;
     const char* h = hay.data();
     const char* nd = needle.data();
-    if (m == 1) return std::memchr(h, nd[0], n) != nullptr;
+    if (!Fold && m == 1) return std::memchr(h, nd[0], n) != nullptr;
+    const auto same_from = [&](std::size_t at) {
+        if constexpr (!Fold) return std::memcmp(h + at, nd, m) == 0;
+        for (std::size_t k = 0; k < m; ++k)
+            if (ascii_folded(h[at + k]) != nd[k]) return false;
+        return true;
+    };
     const std::size_t starts = n - m + 1;
     std::size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (has_avx2() && find_text_avx2<Fold>(h, i, starts, nd, m, same_from)) return true;
+#endif
 #if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(nd[0]), last = _mm_set1_epi8(nd[m - 1]);
+    // With folding, a letter's bytes are compared with bit 5 set.
+    const auto case_bit_of = [](char c) {
+        return Fold && c >= 'a' && c <= 'z' ? _mm_set1_epi8(0x20) : _mm_setzero_si128();
+    };
+    // The first, the middle and the last byte of the needle.
+    const std::size_t mid = m / 2;
+    const __m128i first = _mm_set1_epi8(nd[0]), middle = _mm_set1_epi8(nd[mid]), last = _mm_set1_epi8(nd[m - 1]);
+    const __m128i first_or = case_bit_of(nd[0]), middle_or = case_bit_of(nd[mid]), last_or = case_bit_of(nd[m - 1]);
     for (; i + 16 <= starts; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), first_or);
+        const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + mid)), middle_or);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1)), last_or);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(c, middle)), _mm_cmpeq_epi8(b, last))));
         while (mask) {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (std::memcmp(h + i + bit + 1, nd + 1, m - 2) == 0) return true;
+            if (same_from(i + bit)) return true;
             mask &= mask - 1;
         }
     }
 #endif
     for (; i < starts; ++i)
-        if (h[i] == nd[0] && h[i + m - 1] == nd[m - 1] && std::memcmp(h + i + 1, nd + 1, m - 2) == 0) return true;
+        if (same_from(i)) return true;
     return false;
 }
 
-bool passes_search(const NoteFacts& f, const std::string& q) {
-    if (q.empty()) return true;
-    if (contains(f.lower_title, q) || contains(f.lower_body, q)) return true;
-    for (const std::string& t : f.lower_tags)
-        if (contains(t, q)) return true;
-    return false;
-}
+bool contains(std::string_view hay, std::string_view needle) { return find_text<false>(hay, needle); }
+bool contains_folded(std::string_view hay, std::string_view needle) { return find_text<true>(hay, needle); }
 
 bool has_tag_path(const std::vector<std::string>& tags, const std::string& tag) {
     for (const std::string& t : tags) {
@@ -222,116 +276,125 @@ bool member(const ListSelection& sel, const NoteFacts& f, const LocalDate& today
     return in;
 }
 
-// The bits of the body filters: one of 4096 for the three bytes, one of 4096
-// for the five bytes that end with the byte last shifted into v.
+// The bit of the body filter for the three bytes that end with the byte
+// last shifted into v: one of 2048.
 inline unsigned gram3_of(std::uint64_t v) {
-    return static_cast<unsigned>(((v & 0xFFFFFFull) * 0x9E3779B97F4A7C15ull) >> 52);
-}
-inline unsigned gram5_of(std::uint64_t v) {
-    return static_cast<unsigned>(((v & 0xFFFFFFFFFFull) * 0xC2B2AE3D27D4EB4Full) >> 52);
+    return static_cast<unsigned>(((v & 0xFFFFFFull) * 0x9E3779B97F4A7C15ull) >> 53);
 }
 inline std::uint64_t shift_in(std::uint64_t v, char c) { return (v << 8) | static_cast<unsigned char>(c); }
 
 unsigned gram3_bit(const char* p) { return gram3_of(shift_in(shift_in(shift_in(0, p[0]), p[1]), p[2])); }
-unsigned gram5_bit(const char* p) {
-    std::uint64_t v = 0;
-    for (int k = 0; k < 5; ++k) v = shift_in(v, p[k]);
-    return gram5_of(v);
-}
 
-void collect_grams(GramBits& g3, GramBits& g5, std::string_view text) {
+// The sequences of the lower-cased text; `fold` lower-cases ASCII letters as
+// they are read (for a text of ASCII only, where that is all lower-casing does).
+void collect_grams(GramBits& g3, std::string_view text, bool fold) {
     g3.fill(0);
-    g5.fill(0);
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        v = shift_in(v, text[i]);
+        v = shift_in(v, fold ? ascii_folded(text[i]) : text[i]);
         if (i >= 2) {
             const unsigned b = gram3_of(v);
             g3[b >> 6] |= std::uint64_t{1} << (b & 63);
         }
-        if (i >= 4) {
-            const unsigned c = gram5_of(v);
-            g5[c >> 6] |= std::uint64_t{1} << (c & 63);
-        }
     }
+}
+
+bool is_ascii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
 }
 
 void set_short_text(SearchIndex& si, std::size_t i, const NoteFacts& f) {
     const std::size_t at = si.short_texts.size();
     si.short_texts += f.lower_title;
-    for (const std::string& t : f.lower_tags) {
+    for (const std::string& t : f.lower_tags()) {
         si.short_texts += '\0';
         si.short_texts += t;
     }
     si.short_spans[i] = {at, si.short_texts.size() - at};
 }
 
-// Sets or clears note i's bits in the rows where `before` and `after` differ.
-void flip_rows(std::vector<std::uint64_t>& rows, std::size_t words, std::size_t i, const GramBits& before,
-               const GramBits& after) {
-    for (std::size_t w = 0; w < 64; ++w)
-        for (std::uint64_t diff = before[w] ^ after[w]; diff; diff &= diff - 1) {
-            const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(diff));
-            rows[b * words + i / 64] ^= std::uint64_t{1} << (i % 64);
-        }
+// Note i's body as the search reads it: lower-cased and kept, or (ASCII
+// only) the note's own text, folded as it is read.
+bool body_contains(const SearchIndex& si, const std::vector<Note>& notes, std::size_t i, std::string_view q) {
+    const auto [at, len] = si.lowered_spans[i];
+    if (at == SearchIndex::kOwnText) return contains_folded(notes[i].body, q);
+    return contains(std::string_view(si.lowered).substr(at, len), q);
 }
 
-// Brings the search's view up to date with the facts.
-void update_search_index(ListIndex& ix) {
+// Takes in note i's body: its lower-cased copy when it is not ASCII, and the
+// bits of its sequences (set in the rows by the caller).
+void take_body(SearchIndex& si, std::size_t i, const std::string& body, GramBits& grams) {
+    if (si.lowered_spans[i].first != SearchIndex::kOwnText) si.live_lowered_bytes -= si.lowered_spans[i].second;
+    if (is_ascii(body)) {
+        si.lowered_spans[i] = {SearchIndex::kOwnText, 0};
+        collect_grams(grams, body, true);
+        return;
+    }
+    const std::string lower = to_lower(body);
+    si.lowered_spans[i] = {si.lowered.size(), lower.size()};
+    si.lowered += lower;
+    si.live_lowered_bytes += lower.size();
+    collect_grams(grams, lower, false);
+}
+
+// Brings the search's view up to date with the facts and the notes.
+void update_search_index(ListIndex& ix, const std::vector<Note>& notes) {
     SearchIndex& si = ix.search;
-    const std::size_t n = ix.facts.size();
+    const std::size_t n = std::min(ix.facts.size(), notes.size());
     if (si.built_rev == ix.revision && si.notes == n && !ix.search_rebuild && ix.search_changed.empty()) return;
-    const auto append_body = [&si](std::size_t i, const std::string& text) {
-        si.body_spans[i] = {si.bodies.size(), text.size()};
-        si.bodies += text;
-    };
     if (ix.search_rebuild || si.notes != n) {
         si.notes = n;
         si.words = (n + 63) / 64;
-        si.bodies.clear();
-        si.body_spans.assign(n, {0, 0});
-        si.live_body_bytes = 0;
-        for (std::size_t i = 0; i < n; ++i) si.live_body_bytes += ix.facts[i].lower_body.size();
-        si.bodies.reserve(si.live_body_bytes);
-        for (std::size_t i = 0; i < n; ++i) append_body(i, ix.facts[i].lower_body);
-        si.grams3.resize(n);
-        si.grams5.resize(n);
-        for (std::size_t i = 0; i < n; ++i) collect_grams(si.grams3[i], si.grams5[i], ix.facts[i].lower_body);
-        // Word by word of the notes' bits, so the rows written stay few at a time.
-        const auto fill = [&](std::vector<std::uint64_t>& rows, const std::vector<GramBits>& grams) {
-            rows.assign(kGramBits * si.words, 0);
-            for (std::size_t w = 0; w < 64; ++w)
-                for (std::size_t i = 0; i < n; ++i)
-                    for (std::uint64_t bits = grams[i][w]; bits; bits &= bits - 1) {
-                        const std::size_t b = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                        rows[b * si.words + i / 64] |= std::uint64_t{1} << (i % 64);
+        si.lowered.clear();
+        si.lowered.shrink_to_fit();
+        si.live_lowered_bytes = 0;
+        si.lowered_spans.assign(n, {SearchIndex::kOwnText, 0});
+        si.rows.assign(kGramBits * si.words, 0);
+        // Sixty-four notes at a time, so that each row is written once per
+        // word of notes.
+        std::vector<GramBits> block(64);
+        for (std::size_t w = 0; w < si.words; ++w) {
+            const std::size_t from = w * 64, to = std::min(n, from + 64);
+            for (std::size_t i = from; i < to; ++i) take_body(si, i, notes[i].body, block[i - from]);
+            for (std::size_t g = 0; g < block[0].size(); ++g)
+                for (std::size_t i = from; i < to; ++i)
+                    for (std::uint64_t bits = block[i - from][g]; bits; bits &= bits - 1) {
+                        const std::size_t b = g * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                        si.rows[b * si.words + w] |= std::uint64_t{1} << (i - from);
                     }
-        };
-        fill(si.rows3, si.grams3);
-        fill(si.rows5, si.grams5);
+        }
     } else {
         for (std::size_t i : ix.search_changed) {
             if (i >= n) continue;
-            const std::string& body = ix.facts[i].lower_body;
-            GramBits g3, g5;
-            collect_grams(g3, g5, body);
-            flip_rows(si.rows3, si.words, i, si.grams3[i], g3);
-            flip_rows(si.rows5, si.words, i, si.grams5[i], g5);
-            si.grams3[i] = g3;
-            si.grams5[i] = g5;
-            si.live_body_bytes += body.size();
-            si.live_body_bytes -= si.body_spans[i].second;
-            append_body(i, body);
-        }
-        if (si.bodies.size() > 2 * si.live_body_bytes + (std::size_t{1} << 20)) {
-            std::string packed;
-            packed.reserve(si.live_body_bytes);
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto [at, len] = si.body_spans[i];
-                si.body_spans[i].first = packed.size();
-                packed.append(si.bodies, at, len);
+            GramBits grams;
+            take_body(si, i, notes[i].body, grams);
+            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+            for (std::size_t b = 0; b < kGramBits; ++b) {
+                std::uint64_t& word = si.rows[b * si.words + i / 64];
+                if (grams[b >> 6] >> (b & 63) & 1)
+                    word |= bit;
+                else
+                    word &= ~bit;
             }
-            si.bodies = std::move(packed);
+        }
+        if (si.lowered.size() > 2 * si.live_lowered_bytes + (std::size_t{1} << 20)) {
+            std::string packed;
+            packed.reserve(si.live_lowered_bytes);
+            for (auto& span : si.lowered_spans) {
+                if (span.first == SearchIndex::kOwnText) continue;
+                const std::size_t at = packed.size();
+                packed.append(si.lowered, span.first, span.second);
+                span.first = at;
+            }
+            si.lowered = std::move(packed);
         }
     }
     ix.search_rebuild = false;
@@ -342,12 +405,12 @@ void update_search_index(ListIndex& ix) {
     si.built_rev = ix.revision;
 }
 
-// The filter rows of every three- and five-byte sequence of the query.
+// The filter rows of every three-byte sequence of the query.
 void and_rows(std::vector<std::uint64_t>& maybe, const std::vector<std::uint64_t>& rows, std::size_t words,
-              const std::string& q, std::size_t width, unsigned (*bit)(const char*)) {
+              const std::string& q) {
     std::vector<unsigned> seen;
-    for (std::size_t k = 0; k + width <= q.size(); ++k) {
-        const unsigned b = bit(q.data() + k);
+    for (std::size_t k = 0; k + 3 <= q.size(); ++k) {
+        const unsigned b = gram3_bit(q.data() + k);
         if (std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
         seen.push_back(b);
         const std::uint64_t* row = &rows[b * words];
@@ -356,28 +419,32 @@ void and_rows(std::vector<std::uint64_t>& maybe, const std::vector<std::uint64_t
 }
 
 // The notes of `from` that pass the search, in the same order.
-std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<std::size_t>& from, const std::string& query) {
+std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<Note>& notes,
+                                      const std::vector<std::size_t>& from, const std::string& query) {
     std::vector<std::size_t> out;
     out.reserve(from.size());
+    update_search_index(ix, notes);
+    const SearchIndex& si = ix.search;
     // The texts joined by NUL can stand in for the title and the tags only
     // for a query without NUL: no match can then run across two of them.
     if (query.find('\0') != std::string::npos) {
-        for (std::size_t i : from)
-            if (passes_search(ix.facts[i], query)) out.push_back(i);
+        for (std::size_t i : from) {
+            const NoteFacts& f = ix.facts[i];
+            bool found = contains(f.lower_title, query) || body_contains(si, notes, i, query);
+            for (const std::string& t : f.lower_tags()) found = found || contains(t, query);
+            if (found) out.push_back(i);
+        }
         return out;
     }
-    update_search_index(ix);
-    const SearchIndex& si = ix.search;
     // The notes whose body may hold the query: every one of its sequences
     // is among the body's (a filter that never leaves out a body holding it).
     std::vector<std::uint64_t> wanted(si.words, 0), maybe, found(si.words, 0);
     for (std::size_t i : from) wanted[i / 64] |= std::uint64_t{1} << (i % 64);
     maybe = wanted;
-    and_rows(maybe, si.rows3, si.words, query, 3, gram3_bit);
-    and_rows(maybe, si.rows5, si.words, query, 5, gram5_bit);
-    // Titles and tags first; then the bodies left, in the order they lie in
-    // memory, each fetched a few notes ahead.
-    const std::string_view shorts(si.short_texts), bodies(si.bodies);
+    and_rows(maybe, si.rows, si.words, query);
+    // Titles and tags first; then the bodies left, in the order of the
+    // notes, each fetched a few notes ahead (they lie apart on the heap).
+    const std::string_view shorts(si.short_texts);
     std::vector<std::size_t> scan;
     for (std::size_t w = 0; w < si.words; ++w)
         for (std::uint64_t bits = wanted[w]; bits; bits &= bits - 1) {
@@ -391,13 +458,17 @@ std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<std::size
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; k < scan.size(); ++k) {
         if (k + kAhead < scan.size()) {
-            const char* next = si.bodies.data() + si.body_spans[scan[k + kAhead]].first;
+            const std::size_t j = scan[k + kAhead];
+            const char* next = si.lowered_spans[j].first == SearchIndex::kOwnText
+                                   ? notes[j].body.data()
+                                   : si.lowered.data() + si.lowered_spans[j].first;
             __builtin_prefetch(next);
             __builtin_prefetch(next + 64);
+            __builtin_prefetch(next + 128);
         }
+        if (k + 2 * kAhead < scan.size()) __builtin_prefetch(&notes[scan[k + 2 * kAhead]].body);
         const std::size_t i = scan[k];
-        const auto [at, len] = si.body_spans[i];
-        if (contains(bodies.substr(at, len), query)) found[i / 64] |= std::uint64_t{1} << (i % 64);
+        if (body_contains(si, notes, i, query)) found[i / 64] |= std::uint64_t{1} << (i % 64);
     }
     for (std::size_t i : from)
         if (found[i / 64] >> (i % 64) & 1) out.push_back(i);
@@ -408,7 +479,17 @@ std::vector<std::size_t> search_notes(ListIndex& ix, const std::vector<std::size
 
 void note_facts_may_have_changed(App& app) { ++app.notes_epoch; }
 void note_path_changed(App& app, std::size_t index) {
-    if (app.list_index) app.list_index->renamed.push_back(index);
+    if (app.list_index) app.list_index->touched.push_back(index);
+}
+void note_changed(App& app, std::size_t index) {
+    if (app.list_index) app.list_index->touched.push_back(index);
+}
+void notes_rescanned(App& app, const RescanChange& change) {
+    if (change.relisted) {
+        note_facts_may_have_changed(app);
+        return;
+    }
+    for (std::size_t i : change.reloaded) note_changed(app, i);
 }
 
 ListIndex& refresh_list_index(const App& app) {
@@ -418,6 +499,7 @@ ListIndex& refresh_list_index(const App& app) {
         if (!ix.facts.empty()) {
             ix.facts.clear();
             ix.search_rebuild = true;
+            ix.members_all = true;
             ++ix.revision;
             ++ix.members_revision;
             ++ix.counts_revision;
@@ -431,7 +513,7 @@ ListIndex& refresh_list_index(const App& app) {
     const ImGuiContext* ctx = ImGui::GetCurrentContext();
     const bool in_frame = ctx && ctx->WithinFrameScope;
     if (in_frame && ix.refreshed_frame == ctx->FrameCount && ix.seen_epoch == app.notes_epoch &&
-        ix.renamed.empty() && ix.facts.size() == notes.size() &&
+        ix.touched.empty() && ix.facts.size() == notes.size() && ix.notes_data == notes.data() &&
         ix.root.native() == v.root.native())
         return ix;
     ix.refreshed_frame = in_frame ? ctx->FrameCount : -1;
@@ -440,61 +522,92 @@ ListIndex& refresh_list_index(const App& app) {
         ix.root = v.root;
         ix.facts.clear();
         ix.search_rebuild = true;
+        ix.members_all = true;
         changed = members = counts = tags = true;
     }
     const bool verify = ix.seen_epoch != app.notes_epoch;
     const bool exact_paths = verify;
     ix.seen_epoch = app.notes_epoch;
-    std::vector<bool> renamed;
-    if (!ix.renamed.empty()) {
-        renamed.assign(notes.size(), false);
-        for (std::size_t i : ix.renamed)
-            if (i < notes.size()) renamed[i] = true;
-        ix.renamed.clear();
-    }
-    const auto was_renamed = [&renamed](std::size_t i) { return !renamed.empty() && renamed[i]; };
-    // Notes that moved to another index take their facts along. A few paths
-    // changed in place (renames) are simply derived again where they are.
-    std::size_t misplaced = 0;
+    std::vector<std::size_t> touched = std::move(ix.touched);
+    ix.touched.clear();
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    const auto was_touched = [&touched](std::size_t i) { return std::binary_search(touched.begin(), touched.end(), i); };
     const bool same_count = ix.facts.size() == notes.size();
-    for (std::size_t i = 0; same_count && i < notes.size() && misplaced <= 16; ++i)
-        if (was_renamed(i) || !same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
-    if (!same_count || misplaced > 16) {
-        std::unordered_map<std::string, std::vector<NoteFacts>> by_path;
-        by_path.reserve(ix.facts.size());
-        for (NoteFacts& f : ix.facts) by_path[f.path_text].push_back(std::move(f));
-        std::vector<NoteFacts> next(notes.size());
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            auto it = by_path.find(notes[i].path.native());
-            if (it != by_path.end() && !it->second.empty()) {
-                next[i] = std::move(it->second.front());
-                it->second.erase(it->second.begin());
-            }
-        }
-        ix.facts = std::move(next);
-        ix.search_rebuild = true;
-        changed = members = counts = tags = true;
+    // Every note is looked at after a command, a changed list or another
+    // vault; otherwise just the open note and those named as changed.
+    const bool every_note = verify || !same_count || changed || ix.notes_data != notes.data();
+    ix.notes_data = notes.data();
+    std::vector<std::size_t> looked_at;
+    if (!every_note) {
+        looked_at = touched;
+        if (app.editor.open_note_path)
+            if (auto open = app.note_index(*app.editor.open_note_path)) looked_at.push_back(*open);
+        std::sort(looked_at.begin(), looked_at.end());
+        looked_at.erase(std::unique(looked_at.begin(), looked_at.end()), looked_at.end());
     }
-    for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (every_note) {
+        // Notes that moved to another index take their facts along. A few
+        // paths changed in place (renames) are simply derived again where they are.
+        std::size_t misplaced = 0;
+        for (std::size_t i = 0; same_count && i < notes.size() && misplaced <= 16; ++i)
+            if (was_touched(i) || !same_path_text(ix.facts[i], notes[i], exact_paths)) ++misplaced;
+        if (!same_count || misplaced > 16) {
+            std::unordered_map<std::size_t, std::vector<NoteFacts>> by_path;
+            by_path.reserve(ix.facts.size());
+            for (NoteFacts& f : ix.facts)
+                if (f.path_hash) by_path[f.path_hash].push_back(std::move(f));
+            std::vector<NoteFacts> next(notes.size());
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                auto it = by_path.find(path_hash_of(notes[i]));
+                if (it != by_path.end() && !it->second.empty()) {
+                    next[i] = std::move(it->second.front());
+                    it->second.erase(it->second.begin());
+                }
+            }
+            ix.facts = std::move(next);
+            ix.search_rebuild = true;
+            ix.members_all = true;
+            ix.row_tops.heights.clear();
+            changed = members = counts = tags = true;
+        }
+    }
+    const auto look_at = [&](std::size_t i) {
         const Note& n = notes[i];
         NoteFacts& f = ix.facts[i];
-        const bool fresh = f.path_text.empty();
-        bool redo = fresh || was_renamed(i) || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n) || n.dirty;
+        const bool fresh = f.path_hash == 0;
+        bool redo = fresh || was_touched(i) || !same_path_text(f, n, exact_paths) || !stamp_matches(f, n);
         std::size_t hash = f.content_hash;
         if (redo || verify) {
             hash = content_hash_of(n);
             if (!redo && hash != f.content_hash) redo = true;
         }
-        if (!redo) continue;
+        if (!redo) return;
         const Change c = derive(f, n, v.root, hash);
+        if (i < ix.row_tops.heights.size()) {
+            ix.row_tops.heights[i] = -1;  // laid out again when in view
+            ix.row_tops.valid = false;
+        }
         if (!ix.search_rebuild) {
             ix.search_changed.push_back(i);
             if (ix.search_changed.size() > 256) ix.search_rebuild = true;
         }
         if (fresh || c.any) changed = true;
-        if (fresh || c.members) members = true;
+        if (fresh || c.members) {
+            members = true;
+            if (!ix.members_all) {
+                ix.members_changed.push_back(i);
+                if (ix.members_changed.size() > 64) ix.members_all = true;
+            }
+        }
         if (fresh || c.counts) counts = true;
         if (fresh || c.tags) tags = true;
+    };
+    if (every_note) {
+        for (std::size_t i = 0; i < notes.size(); ++i) look_at(i);
+    } else {
+        for (std::size_t i : looked_at)
+            if (i < notes.size()) look_at(i);
     }
     if (changed) ++ix.revision;
     if (members) ++ix.members_revision;
@@ -525,11 +638,12 @@ const ListCounts& list_counts(const App& app, const LocalDate& today) {
         if (f.modified_date == today) ++c.today;
         if (f.pinned) ++c.pinned;
         if (f.folder_key) {
-            // Every folder above the file (the root "" included) holds the note.
+            // The note's folder and every folder above it (the root "" included) hold the note.
             const std::string& k = *f.folder_key;
             ++ix.folder_counts[std::string()];
             for (std::size_t p = k.find('/'); p != std::string::npos; p = k.find('/', p + 1))
                 ++ix.folder_counts[k.substr(0, p)];
+            if (!k.empty()) ++ix.folder_counts[k];
         }
     }
     ix.counts = c;
@@ -576,6 +690,7 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
         ix.visible.clear();
         ix.members.clear();
         ix.visible_rev = ~0ull;
+        ++ix.visible_version;
         return ix.visible;
     }
     const LocalDate today = local_date_of(Clock::now());
@@ -588,17 +703,49 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
     const bool same_texts = same_members && ix.visible_text_rev == ix.revision;
     if (same_texts && ix.visible_query == query) return ix.visible;
     const auto& F = ix.facts;
-    if (!same_members) {
+    // Display order: pinned first, then by the chosen key, ties in discovery
+    // order (what a stable sort of the members gives).
+    const bool by_title = sort_by == "title";
+    const bool by_created = sort_by == "created";
+    const auto time_of = [&](std::size_t i) { return (by_created ? F[i].created : F[i].modified).time_since_epoch().count(); };
+    const auto before = [&](std::size_t a, std::size_t b) {
+        if (F[a].pinned != F[b].pinned) return F[a].pinned;
+        if (by_title) {
+            if (F[a].lower_title != F[b].lower_title) return F[a].lower_title < F[b].lower_title;
+        } else if (time_of(a) != time_of(b)) {
+            return time_of(a) > time_of(b);
+        }
+        return a < b;
+    };
+    const std::string folder_key =
+        app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
+    const bool same_list = ix.visible_day == today && ix.visible_selection == app.selection &&
+                           ix.visible_sort == sort_by && ix.visible_rev != ~0ull;
+    if (!same_members && same_list && !ix.members_all) {
+        // A few notes changed: each leaves the list and, when it still
+        // belongs, goes back in at its place.
+        std::vector<std::size_t>& m = ix.members;
+        std::vector<std::size_t> changed = std::move(ix.members_changed);
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        m.erase(std::remove_if(m.begin(), m.end(),
+                               [&](std::size_t i) { return std::binary_search(changed.begin(), changed.end(), i); }),
+                m.end());
+        for (std::size_t i : changed)
+            if (i < F.size() && member(app.selection, F[i], today, folder_key))
+                m.insert(std::upper_bound(m.begin(), m.end(), i, before), i);
+        ix.members_changed.clear();
+        ix.visible_rev = ix.members_revision;
+        ix.visible_query.clear();
+        ix.visible = ix.members;
+        ++ix.visible_version;
+    } else if (!same_members) {
         // The members in display order: filtering this list keeps its order,
         // so a new search needs no sort.
         std::vector<std::size_t> out;
-        const std::string folder_key =
-            app.selection.kind == ListSelection::Kind::Folder ? folder_key_of(app.selection.text) : std::string();
         for (std::size_t i = 0; i < F.size(); ++i)
             if (member(app.selection, F[i], today, folder_key)) out.push_back(i);
         // Sort keys side by side, so the sort touches no note.
-        const bool by_title = sort_by == "title";
-        const bool by_created = sort_by == "created";
         struct Key {
             bool pinned;
             TimePoint::rep time;
@@ -607,9 +754,7 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
         };
         std::vector<Key> keys;
         keys.reserve(out.size());
-        for (std::size_t i : out)
-            keys.push_back({F[i].pinned, (by_created ? F[i].created : F[i].modified).time_since_epoch().count(),
-                            &F[i].lower_title, i});
+        for (std::size_t i : out) keys.push_back({F[i].pinned, time_of(i), &F[i].lower_title, i});
         if (by_title) {
             std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
                 if (a.pinned != b.pinned) return a.pinned;
@@ -623,26 +768,35 @@ const std::vector<std::size_t>& cached_visible_notes(const App& app) {
         }
         for (std::size_t k = 0; k < keys.size(); ++k) out[k] = keys[k].index;
         ix.members = std::move(out);
+        ix.members_changed.clear();
+        ix.members_all = false;
         ix.visible_rev = ix.members_revision;
         ix.visible_day = today;
         ix.visible_selection = app.selection;
         ix.visible_sort = sort_by;
         ix.visible_query.clear();
         ix.visible = ix.members;
+        ++ix.visible_version;
     }
     if (query.empty()) {
         ix.visible_query.clear();
         ix.visible_text_rev = ix.revision;
-        if (ix.visible != ix.members) ix.visible = ix.members;
+        if (ix.visible != ix.members) {
+            ix.visible = ix.members;
+            ++ix.visible_version;
+        }
         return ix.visible;
     }
     // A query that contains the last one finds only notes the last one found.
     const bool narrower = same_texts && !ix.visible_query.empty() && query.find(ix.visible_query) != std::string::npos;
     const std::vector<std::size_t>& from = narrower ? ix.visible : ix.members;
-    std::vector<std::size_t> out = search_notes(ix, from, query);
+    std::vector<std::size_t> out = search_notes(ix, app.vault->notes, from, query);
     ix.visible_query = query;
     ix.visible_text_rev = ix.revision;
-    ix.visible = std::move(out);
+    if (out != ix.visible) {
+        ix.visible = std::move(out);
+        ++ix.visible_version;
+    }
     return ix.visible;
 }
 

@@ -177,36 +177,75 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
     const float estimate = row_height(m, previews ? 2 : 0);
     const TimePoint now = Clock::now();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    float y = 0;
-    for (std::size_t k = 0; k < visible.size(); ++k) {
+    // The rows' tops, kept while the list and the rows' heights stay, so
+    // that only the rows in view are looked at.
+    RowTops& rt = ix.row_tops;
+    if (rt.layout_key != layout_key || rt.thumbnails != thumbnails || rt.heights.size() != ix.facts.size()) {
+        rt.heights.assign(ix.facts.size(), -1.0f);
+        rt.layout_key = layout_key;
+        rt.thumbnails = thumbnails;
+        rt.valid = false;
+    }
+    const auto height_of = [&](std::size_t i) {
+        float& h = rt.heights[i];
+        if (h < 0) {
+            const NoteFacts& f = ix.facts[i];
+            h = (f.preview_rows ? row_height(m, *f.preview_rows) : estimate) +
+                (thumbnails && f.thumbnail_shown ? kThumbBlock : 0.0f);
+        }
+        return h;
+    };
+    const auto lay_out_tops = [&] {
+        rt.tops.resize(visible.size() + 1);
+        float top = 0;
+        for (std::size_t k = 0; k < visible.size(); ++k) {
+            rt.tops[k] = top;
+            top += height_of(visible[k]);
+        }
+        rt.tops[visible.size()] = top;
+        rt.visible_version = ix.visible_version;
+        rt.valid = true;
+    };
+    if (!rt.valid || rt.visible_version != ix.visible_version || rt.tops.size() != visible.size() + 1) lay_out_tops();
+    // The first row that reaches into the view.
+    std::size_t first =
+        static_cast<std::size_t>(std::lower_bound(rt.tops.begin() + 1, rt.tops.end(), view_top) - (rt.tops.begin() + 1));
+    bool heights_changed = false;
+    std::vector<std::size_t> drawn;
+    float y = first < visible.size() ? rt.tops[first] : rt.tops.back();
+    for (std::size_t k = first; k < visible.size() && y <= view_bottom; ++k) {
         const std::size_t i = visible[k];
         NoteFacts& f = ix.facts[i];
-        float h = f.preview_rows ? row_height(m, *f.preview_rows) : estimate;
-        if (thumbnails && f.thumbnail_shown) h += kThumbBlock;
-        if (y + h < view_top || y > view_bottom) {
-            y += h;
-            continue;
-        }
         const Note& note = app.vault->notes[i];
         // Lay the row out once for this width.
-        if (!f.preview_rows) {
-            f.laid_out_rows.clear();
-            if (previews) {
-                if (!f.preview) f.preview = note.preview(160);
-                f.laid_out_rows = preview_rows(*f.preview, inner);
-            }
-            f.fitted_title = fit_with_ellipsis(font_for(FontFamily::Bold, kTitleSize), kTitleSize, f.title, inner, false);
-            f.preview_rows = f.laid_out_rows.size();
+        if (!f.row) {
+            f.row = std::make_unique<RowText>();
+            f.row->thumbnail_source = thumbnail_path(app, i);
+            if (previews) f.row->preview = note.preview(160);
+            f.preview_rows.reset();
+            ix.rows_with_text.push_back(i);
         }
-        const std::vector<std::string>& rows = f.laid_out_rows;
+        RowText& text = *f.row;
+        if (!f.preview_rows) {
+            text.rows.clear();
+            if (previews) {
+                if (text.preview.empty()) text.preview = note.preview(160);
+                text.rows = preview_rows(text.preview, inner);
+            }
+            text.fitted_title = fit_with_ellipsis(font_for(FontFamily::Bold, kTitleSize), kTitleSize, f.title, inner, false);
+            f.preview_rows = text.rows.size();
+        }
+        drawn.push_back(i);
+        const std::vector<std::string>& rows = text.rows;
         // The thumbnail, once it is ready; until then the row has none.
         std::optional<Texture> thumb;
-        if (thumbnails) {
-            if (!f.thumbnail_source) f.thumbnail_source = thumbnail_path(app, i);
-            if (*f.thumbnail_source) thumb = app.thumbnails.find(**f.thumbnail_source);
-        }
+        if (thumbnails && text.thumbnail_source) thumb = app.thumbnails.find(*text.thumbnail_source);
         f.thumbnail_shown = thumb.has_value();
-        h = row_height(m, rows.size()) + (thumb ? kThumbBlock : 0.0f);
+        const float h = row_height(m, rows.size()) + (thumb ? kThumbBlock : 0.0f);
+        if (h != rt.heights[i]) {
+            rt.heights[i] = h;
+            heights_changed = true;
+        }
         const float T = origin.y + y, B = T + h;
         const fs::path path = note.path;
         const bool selected = app.selected_note_path && same_path(*app.selected_note_path, path);
@@ -227,7 +266,7 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
             dl->AddLine(ImVec2(L + 26, B), ImVec2(L + W - 18, B), im_color(pal.list_separator), 1.0f);
         // Content.
         float cy = T + 12;
-        paint_text(dl, FontFamily::Bold, kTitleSize, ImVec2(L + 26, cy), pal.list_title, f.fitted_title);
+        paint_text(dl, FontFamily::Bold, kTitleSize, ImVec2(L + 26, cy), pal.list_title, text.fitted_title);
         cy += m.title_h + 4;
         if (!rows.empty()) {
             for (const std::string& r : rows) {
@@ -264,7 +303,19 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
         ImGui::PopID();
         y += h;
     }
-    ImGui::SetCursorScreenPos(ImVec2(L, origin.y + y));
+    if (heights_changed) lay_out_tops();
+    // The texts of rows long out of view go; their heights stay known.
+    constexpr std::size_t kRowsWithText = 256;
+    for (std::size_t excess = ix.rows_with_text.size() > kRowsWithText ? ix.rows_with_text.size() - kRowsWithText : 0;
+         excess > 0; --excess) {
+        const std::size_t i = ix.rows_with_text.front();
+        ix.rows_with_text.pop_front();
+        if (std::find(drawn.begin(), drawn.end(), i) != drawn.end())
+            ix.rows_with_text.push_back(i);  // in view: it stays
+        else if (i < ix.facts.size())
+            ix.facts[i].row.reset();
+    }
+    ImGui::SetCursorScreenPos(ImVec2(L, origin.y + rt.tops.back()));
     ImGui::Dummy(ImVec2(W, 30));
     ImGui::PopStyleVar();
 }

@@ -73,6 +73,40 @@ Result<FileTimes> file_times(const fs::path& path) {
     return t;
 }
 
+Result<FileContent> read_file_with_times(const fs::path& path, FileStamp* stamp) {
+    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (f.fd < 0) return os_error(errno);
+    struct statx sx;
+    if (::statx(f.fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return os_error(errno);
+    if (!S_ISREG(sx.stx_mode)) return os_error(S_ISDIR(sx.stx_mode) ? EISDIR : EINVAL);
+    if (stamp) *stamp = stamp_of(sx, path);
+    FileContent out;
+    out.times.modified = from_timespec(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    out.times.created =
+        (sx.stx_mask & STATX_BTIME) ? from_timespec(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : out.times.modified;
+    // Read straight into the text. A read that stops short exactly at the
+    // size the metadata gave is the end; anything else reads on until a read
+    // gives nothing, so a file that grows meanwhile is read whole.
+    const std::size_t size = static_cast<std::size_t>(sx.stx_size);
+    std::string& text = out.text;
+    text.resize(size + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size()) text.resize(text.size() * 2 + 4096);
+        const std::size_t want = text.size() - got;
+        const ssize_t n = ::read(f.fd, text.data() + got, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return os_error(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < want && got == size) break;
+    }
+    text.resize(got);
+    return out;
+}
+
 Status set_modified_time(const fs::path& path, TimePoint t) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
     struct timespec times[2];

@@ -73,6 +73,15 @@ struct FileTimes {
     TimePoint created;  // birth time, or the modification time where there is none
 };
 Result<FileTimes> file_times(const fs::path& path);
+
+// A regular file's content and times, read through one descriptor (open,
+// one metadata read, reads to the end, close).
+struct FileContent {
+    std::string text;
+    FileTimes times;
+};
+// With `stamp`, also what identifies the file as it was read (store/file_stamp.hpp).
+Result<FileContent> read_file_with_times(const fs::path& path, FileStamp* stamp = nullptr);
 Status set_modified_time(const fs::path& path, TimePoint t);
 
 // True when anything exists at `path`, a dangling symbolic link included.

@@ -59,8 +59,12 @@ std::string crlf_to_lf(std::string_view text) {
 Note Note::parse(const fs::path& path, std::string_view text, TimePoint modified, TimePoint created,
                  bool in_trash) {
     if (starts_with(text, kBom)) text.remove_prefix(kBom.size());
-    const std::string normalized = crlf_to_lf(text);
-    const SplitText parts = split_frontmatter(normalized);
+    std::string normalized;
+    if (text.find("\r\n") != std::string_view::npos) {
+        normalized = crlf_to_lf(text);
+        text = normalized;
+    }
+    const SplitText parts = split_frontmatter(text);
 
     Note note;
     note.path = path;
@@ -74,13 +78,11 @@ Note Note::parse(const fs::path& path, std::string_view text, TimePoint modified
 
 Result<Note> Note::load(const fs::path& path, bool in_trash) {
     FileStamp stamp;
-    Result<std::string> text = read_file(path, &stamp);
-    if (!text) return Error{text.error()};
-    if (!is_valid_utf8(*text)) return os_error(EILSEQ);
-    Result<FileTimes> times = file_times(path);
-    if (!times) return Error{times.error()};
-    vouch_for_content(stamp, *text, Clock::now());
-    Note note = parse(path, *text, times->modified, times->created, in_trash);
+    Result<FileContent> file = read_file_with_times(path, &stamp);
+    if (!file) return Error{file.error()};
+    if (!is_valid_utf8(file->text)) return os_error(EILSEQ);
+    vouch_for_content(stamp, file->text, Clock::now());
+    Note note = parse(path, file->text, file->times.modified, file->times.created, in_trash);
     note.stamp = stamp;
     return note;
 }

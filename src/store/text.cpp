@@ -1,5 +1,8 @@
 #include "store/text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -53,6 +56,18 @@ bool is_valid_utf8(std::string_view s) {
     std::size_t i = 0;
     char32_t cp;
     while (i < s.size()) {
+        // Runs of ASCII, the bulk of most notes, eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= s.size()) break;
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t n = valid_sequence_length(s, i, &cp);
         if (n == 0) return false;
         i += n;

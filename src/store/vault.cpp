@@ -3,12 +3,15 @@
 #include "store/vault.hpp"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
 
 #include "store/text.hpp"
@@ -158,32 +161,6 @@ bool Vault::is_listed_folder(const fs::path& relative) const {
 // ---------------------------------------------------------------------------
 // Open and settings
 
-namespace {
-
-// Every folder of the vault where the application writes, for finishing
-// interrupted writes: the walk's folders, the trash with its subfolders, the
-// settings folder and the image folder. Links are not followed.
-void finish_writes_below(const fs::path& folder, int depth) {
-    finish_interrupted_writes(folder);
-    if (depth > 64) return;
-    DirCloser dir{::opendir(folder.c_str())};
-    if (!dir.d) return;
-    std::vector<std::string> subfolders;
-    while (const dirent* e = ::readdir(dir.d)) {
-        const std::string_view name = e->d_name;
-        if (name == "." || name == ".." || name == "node_modules" || name == "target") continue;
-        if (name.front() == '.' && !(depth == 0 && (name == ".trash" || name == ".quorvel"))) continue;
-        if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) subfolders.emplace_back(name);
-    }
-    for (const std::string& name : subfolders) {
-        struct stat st;
-        if (::fstatat(::dirfd(dir.d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            finish_writes_below(folder / name, depth + 1);
-    }
-}
-
-}  // namespace
-
 Result<Vault> Vault::open(const fs::path& root) {
     if (Status made = qv::create_directories(root); !made) return Error{made.error()};
     const fs::path settings_file = root / ".quorvel" / "settings.json";
@@ -203,8 +180,8 @@ Result<Vault> Vault::open(const fs::path& root) {
     Vault vault;
     vault.root = root;
     vault.settings = std::move(settings);
-    finish_writes_below(root, 0);
-    // An image folder the walk above does not enter (a hidden or skipped name).
+    // The scan below finishes the writes in every folder it lists before it
+    // reads a note; the image folder it does not enter.
     finish_interrupted_writes(vault.image_folder());
 
     struct stat st;
@@ -217,7 +194,12 @@ Result<Vault> Vault::open(const fs::path& root) {
     if (vault.is_listed_folder(default_folder))
         if (Status made = qv::create_directories(root / default_folder, root); !made) return Error{made.error()};
     vault.watch = VaultWatch::start();
-    vault.rescan_full();
+    vault.scan(true);
+#if defined(__GLIBC__)
+    // What the scan needed only while it ran (the walk's lists, the readers'
+    // buffers, on several threads) goes back to the system.
+    ::malloc_trim(0);
+#endif
     return vault;
 }
 
@@ -233,7 +215,7 @@ Status Vault::save_settings() {
 
 void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<ScannedFile>& files,
                     std::vector<std::string>& folders, bool in_trash, std::string_view image_folder,
-                    VaultWatch* watch) {
+                    VaultWatch* watch, bool finish_writes) {
     if (watch && !watch->active()) watch = nullptr;
     std::string own_relative;
     if (watch)
@@ -251,14 +233,28 @@ void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<Sc
         unsigned char type;
     };
     std::vector<Entry> entries;
-    errno = 0;
-    while (const dirent* e = ::readdir(dir.d)) {
-        const std::string_view name = e->d_name;
-        // Hidden entries (".", ".." and dot files included) are never listed.
-        if (!name.empty() && name.front() == '.') continue;
-        entries.push_back({std::string(name), e->d_type});
+    bool journal = false;
+    const auto list = [&] {
+        entries.clear();
+        errno = 0;
+        while (const dirent* e = ::readdir(dir.d)) {
+            const std::string_view name = e->d_name;
+            // Hidden entries (".", ".." and dot files, journals included) are never listed.
+            if (!name.empty() && name.front() == '.') {
+                journal = journal || (starts_with(name, ".quorvel-") && ends_with(name, ".jnl"));
+                continue;
+            }
+            entries.push_back({std::string(name), e->d_type});
+        }
+        if (watch && errno != 0) watch->entry_unreadable(errno);  // the listing broke off
+    };
+    list();
+    // A write cut short here is finished before any note of the folder is
+    // read; it may have made a file, so the folder is listed again.
+    if (journal && finish_writes && finish_interrupted_writes(folder) > 0) {
+        ::rewinddir(dir.d);
+        list();
     }
-    if (watch && errno != 0) watch->entry_unreadable(errno);  // the listing broke off
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
     for (const Entry& e : entries) {
@@ -281,38 +277,81 @@ void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<Sc
             if (!in_trash && !image_folder.empty() && equals_ignore_ascii_case(relative, image_folder)) continue;
             if (e.name == "target" || e.name == "node_modules") continue;
             folders.push_back(relative);
-            walk_vault_dir(base, path, files, folders, in_trash, image_folder, watch);
+            walk_vault_dir(base, path, files, folders, in_trash, image_folder, watch, finish_writes);
         } else if (S_ISREG(st.st_mode) && is_note_file_name(e.name)) {
             files.push_back({folder / e.name, in_trash, time_of(st.st_mtim)});
         }
     }
 }
 
-void Vault::rescan() {
-    const std::string image = path_to_slash_string(sanitize_relative_path(settings.image_folder));
-    if (auto files = watch.news(root, image); files && (files->empty() || settle_changed_files(*files))) {
-        watch.settle();
-        return;
-    }
-    rescan_full();
+bool scan_keeps_note(const Note& known, const std::optional<TimePoint>& file_modified) {
+    return known.dirty || (file_modified && known.modified == *file_modified);
 }
 
-void Vault::rescan_full() {
+RescanChange Vault::rescan() {
+    const std::string image = path_to_slash_string(sanitize_relative_path(settings.image_folder));
+    if (auto files = watch.news(root, image)) {
+        if (files->empty()) return {};
+        if (auto change = settle_changed_files(*files)) {
+            watch.settle();
+            return std::move(*change);
+        }
+    }
+    return rescan_full();
+}
+
+RescanChange Vault::rescan_full() { return scan(false); }
+
+namespace {
+
+// Reads the files, several at once when there are many; the results stand
+// in the order of `files`.
+std::vector<std::optional<Note>> load_notes(const std::vector<const ScannedFile*>& files) {
+    std::vector<std::optional<Note>> out(files.size());
+    const auto load = [&](std::size_t i) {
+        if (auto loaded = Note::load(files[i]->path, files[i]->in_trash)) out[i] = std::move(*loaded);
+    };
+    constexpr std::size_t kPerThread = 256;
+    const std::size_t threads =
+        std::min<std::size_t>({8, std::max(1u, std::thread::hardware_concurrency()), files.size() / kPerThread});
+    if (threads < 2) {
+        for (std::size_t i = 0; i < files.size(); ++i) load(i);
+        return out;
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        constexpr std::size_t kBatch = 32;
+        for (std::size_t from; (from = next.fetch_add(kBatch)) < files.size();)
+            for (std::size_t i = from; i < std::min(files.size(), from + kBatch); ++i) load(i);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    return out;
+}
+
+}  // namespace
+
+RescanChange Vault::scan(bool at_open) {
     const std::string image = path_to_slash_string(sanitize_relative_path(settings.image_folder));
     ++full_scans;
     watch.begin_scan(root, image);
     std::vector<ScannedFile> files;
     std::vector<std::string> found_folders;
-    walk_vault_dir(root, root, files, found_folders, false, image, &watch);
+    walk_vault_dir(root, root, files, found_folders, false, image, &watch, at_open);
     const fs::path trash = trash_folder();
     struct stat st;
     if (::lstat(trash.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::vector<std::string> trash_folders;
-        walk_vault_dir(trash, trash, files, trash_folders, true, "", &watch);
+        walk_vault_dir(trash, trash, files, trash_folders, true, "", &watch, at_open);
     }
     watch.end_scan();
     std::stable_sort(found_folders.begin(), found_folders.end(),
                      [](const std::string& a, const std::string& b) { return less_ignore_case(a, b); });
+    RescanChange change;
+    change.relisted = folders != found_folders;
     folders = std::move(found_folders);
 
     // The old list with a lookup by path. A matched note leaves the list by
@@ -337,40 +376,77 @@ void Vault::rescan_full() {
         }
     }
     std::size_t live = old.size();
-    auto take = [&](const std::string& key) -> Note* {
+    auto take = [&](const std::string& key) -> std::size_t {
         auto it = first_with_key.find(key);
-        if (it == first_with_key.end()) return nullptr;
+        if (it == first_with_key.end()) return kGone;
         std::size_t best = kGone;
         for (std::size_t i = it->second; i != kGone; i = next_same[i])
             if (slot_of[i] != kGone && (best == kGone || slot_of[i] < slot_of[best])) best = i;
-        if (best == kGone) return nullptr;
+        if (best == kGone) return kGone;
         const std::size_t slot = slot_of[best], last = slots[live - 1];
         slots[slot] = last;
         slot_of[last] = slot;
         slot_of[best] = kGone;
         --live;
-        return &old[best];
+        return best;
     };
+
+    // Each file keeps its note from memory or is read again; `origin` is the
+    // old index of the note each new entry keeps or replaces.
+    struct Entry {
+        std::size_t kept = kGone;  // index into `old`, or kGone: read from the file
+        std::size_t origin = kGone;
+    };
+    std::vector<Entry> entries(files.size());
+    std::vector<const ScannedFile*> to_load;
+    std::vector<std::size_t> load_entry;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const ScannedFile& f = files[k];
+        const std::size_t known = take(path_key(f.path.native()));
+        entries[k].origin = known;
+        if (known != kGone && scan_keeps_note(old[known], f.modified)) {
+            entries[k].kept = known;
+            continue;
+        }
+        to_load.push_back(&f);
+        load_entry.push_back(k);
+    }
+    std::vector<std::optional<Note>> loaded = load_notes(to_load);
+    std::vector<std::optional<Note>*> loaded_for(files.size(), nullptr);
+    for (std::size_t j = 0; j < load_entry.size(); ++j) loaded_for[load_entry[j]] = &loaded[j];
 
     notes.reserve(files.size() + 8);
     std::vector<std::size_t> read_now;  // the notes read from their files by this scan
-    for (const ScannedFile& f : files) {
-        if (Note* known = take(path_key(f.path.native()))) {
-            if (known->dirty || (f.modified && known->modified == *f.modified)) {
-                notes.push_back(std::move(*known));
-                continue;
-            }
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::size_t at = notes.size();
+        if (entries[k].kept != kGone) {
+            notes.push_back(std::move(old[entries[k].kept]));
+        } else if (*loaded_for[k]) {
+            read_now.push_back(at);
+            notes.push_back(std::move(**loaded_for[k]));
+            if (entries[k].origin == at) change.reloaded.push_back(at);
+        } else {
+            change.relisted = true;  // left out
+            continue;
         }
-        if (auto loaded = Note::load(f.path, f.in_trash)) {
-            read_now.push_back(notes.size());
-            notes.push_back(std::move(*loaded));
-        }
+        if (entries[k].origin != at) change.relisted = true;
     }
     std::vector<Note*> left;
     for (std::size_t s = 0; s < live; ++s) left.push_back(&old[slots[s]]);
     follow_moved_files(left, read_now);
-    for (Note* n : left)
-        if (n && n->dirty) notes.push_back(std::move(*n));
+    for (std::size_t s = 0; s < live; ++s) {
+        Note* n = left[s];
+        if (n && n->dirty) {
+            if (slots[s] != notes.size()) change.relisted = true;
+            notes.push_back(std::move(*n));
+        } else {
+            change.relisted = true;  // its file has gone, or it followed its file elsewhere
+        }
+    }
+    if (notes.size() != old.size()) change.relisted = true;
+    if (change.relisted) change.reloaded.clear();
+    ++paths_changed;  // the list stands in new storage
+    return change;
 }
 
 }  // namespace qv

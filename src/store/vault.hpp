@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/fs.hpp"
@@ -31,6 +32,22 @@ struct ScannedFile {
     bool in_trash = false;
     std::optional<TimePoint> modified;  // the file's last-write time, when its metadata could be read
 };
+
+// What a rescan changed in a vault's notes.
+struct RescanChange {
+    // Notes came, went, moved or took other paths: whatever was kept by a
+    // note's index is to be looked up again.
+    bool relisted = false;
+    // Otherwise: the notes read again from their changed files, by index;
+    // each took the place (and path) of the record it replaced.
+    std::vector<std::size_t> reloaded;
+    bool any() const { return relisted || !reloaded.empty(); }
+};
+
+// The scan's rule for a note in memory whose file it found: kept as it is
+// (its file not read again) while it has unsaved changes, or when its
+// `modified` equals the file's last-write time; otherwise read again.
+bool scan_keeps_note(const Note& known, const std::optional<TimePoint>& file_modified);
 
 // One node of the tag tree.
 struct TagNode {
@@ -67,6 +84,17 @@ struct Vault {
     std::vector<std::string> folders;  // "/"-separated, relative to root
     VaultWatch watch;                  // started by open; without it every rescan walks
     std::size_t full_scans = 0;        // walks done by rescan and rescan_full
+    // Which notes lie at each path (by the hash of its same_path_key), built
+    // when asked for after the list moved (its storage or length changed, or
+    // `paths_changed` was raised) and kept in step by renames in place.
+    struct PathIndex {
+        const Note* data = nullptr;
+        std::size_t size = 0;
+        std::uint64_t generation = ~0ull;
+        std::unordered_multimap<std::uint64_t, std::size_t> by_hash;
+    };
+    PathIndex path_index;
+    std::uint64_t paths_changed = 0;  // raised by the operations that move notes or give them other paths
     // Notes whose files other programs moved or renamed, as scans found them:
     // the old and the new path. The app takes them to re-point what it shows.
     std::vector<std::pair<fs::path, fs::path>> moved_by_others;
@@ -80,18 +108,23 @@ struct Vault {
     // Rebuilds folders and notes from the disk; never fails. Returns at once
     // when the watcher vouches that nothing a walk would find has changed
     // since the last walk (settings and root included), or when only note
-    // files changed and settle_changed_files finds them as a walk would.
-    void rescan();
+    // files changed and settle_changed_files settles them as a walk would.
+    RescanChange rescan();
     // The same with the walk done in any case.
-    void rescan_full();
+    RescanChange rescan_full();
+    // The walk and the merge; at the open, the writes that a kill cut short
+    // are finished in each folder listed, before any note is read.
+    RescanChange scan(bool at_open);
     // What rescan does instead of a walk when, since the last walk, things
     // happened only to these note files (paths under the walked folders):
-    // true when a walk would keep every note as it is (each file there is
-    // the file of exactly one note, which is unsaved or has the file's time
-    // as its `modified`, and no note is left at a file that is gone); the
-    // notes at those files then take their places in walk order, as a walk
-    // would put them. False, with nothing changed, when only a walk can tell.
-    bool settle_changed_files(const std::vector<fs::path>& files);
+    // each file is checked against the note at it by the scan's own rule
+    // (kept, or read again), a file that came is read, a note whose file has
+    // gone leaves, and the notes at those files take their places in walk
+    // order, as a walk would put them. None, with nothing changed, when only
+    // a walk can tell (two notes at one file, an unsaved note whose file has
+    // gone, a file gone while another came, which may be a move that
+    // follow_moved_files follows, something there that is no plain file).
+    std::optional<RescanChange> settle_changed_files(const std::vector<fs::path>& files);
     // After a walk: the notes `left` from memory whose paths it did not
     // find, and the notes at `read_now` (indices into `notes`) that it read
     // from their files. A note whose file another program moved is found by
@@ -102,6 +135,10 @@ struct Vault {
     // the next save writes it anew.
     void follow_moved_files(std::vector<Note*>& left, const std::vector<std::size_t>& read_now);
     std::string display_path(const fs::path& path) const;
+    // The notes at `path` (same_path), in list order.
+    std::vector<std::size_t> notes_at(const fs::path& path);
+    // Note `index` took another path in place, leaving `old_path`.
+    void note_path_moved(std::size_t index, const fs::path& old_path);
 
     // --- notes ---
     // folder: none for the default folder, "" for the root, else a folder text.
@@ -145,10 +182,12 @@ struct Vault {
 // The recursive walk of one folder: appends its note files and its folders
 // (relative to `base`), depth first, entries in byte order of their names.
 // Symbolic links and entries that are neither regular files nor folders are skipped.
-// With a watcher, every folder entered is watched before it is listed.
+// With a watcher, every folder entered is watched before it is listed. With
+// `finish_writes`, a folder holding a journal has its interrupted writes
+// finished (finish_interrupted_writes) and is listed again.
 void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<ScannedFile>& files,
                     std::vector<std::string>& folders, bool in_trash, std::string_view image_folder,
-                    VaultWatch* watch = nullptr);
+                    VaultWatch* watch = nullptr, bool finish_writes = false);
 
 // A note file's name: lower-cased, it ends in ".md" or ".markdown".
 bool is_note_file_name(std::string_view name);

@@ -43,6 +43,7 @@ Result<NoteChanges> Vault::move_folder(std::string_view old_text, std::string_vi
     if (Status renamed = rename_noreplace(old_folder, new_folder, root); !renamed) return Error{renamed.error()};
 
     NoteChanges changes;
+    ++paths_changed;
     for (Note& n : notes) {
         auto rest = relative_within(n.path, old_folder);
         if (!rest) continue;

@@ -30,6 +30,7 @@ void Vault::follow_moved_files(std::vector<Note*>& left, const std::vector<std::
             moved_by_others.emplace_back(n->path, found.path);
             if (!n->dirty) continue;
             n->path = found.path;
+            ++paths_changed;
             n->in_trash = found.in_trash;
             found = std::move(*n);
             n = nullptr;

@@ -106,6 +106,7 @@ Result<fs::path> Vault::create_note(const std::optional<std::string>& folder, co
     note.dirty = true;
     (void)note.save(root);
     notes.push_back(std::move(note));
+    ++paths_changed;
     return path;
 }
 
@@ -130,6 +131,7 @@ Status Vault::move_to_trash(std::size_t index) {
     if (Status saved = moved.save(root); !saved) return saved;
     if (Status finished = finish_move(*this, note.path, moved.path); !finished) return finished;
     note = std::move(moved);
+    ++paths_changed;
     return ok_status();
 }
 
@@ -161,6 +163,7 @@ Result<fs::path> Vault::restore_from_trash(std::size_t index) {
     if (Status saved = restored.save(root); !saved) return Error{saved.error()};
     if (Status finished = finish_move(*this, note.path, restored.path); !finished) return Error{finished.error()};
     notes[index] = std::move(restored);
+    ++paths_changed;
     return notes[index].path;
 }
 
@@ -183,12 +186,14 @@ Result<fs::path> Vault::move_note_to_folder(std::size_t index, std::string_view 
     if (Status saved = moved.save(root); !saved) return Error{saved.error()};
     if (Status finished = finish_move(*this, note.path, moved.path); !finished) return Error{finished.error()};
     notes[index] = std::move(moved);
+    ++paths_changed;
     return notes[index].path;
 }
 
 void Vault::delete_note(std::size_t index) {
     remove_old_file(*this, notes[index].path);
     notes.erase(notes.begin() + static_cast<std::ptrdiff_t>(index));
+    ++paths_changed;
 }
 
 std::optional<fs::path> Vault::rename_note_to_title(std::size_t index) {
@@ -211,7 +216,9 @@ std::optional<fs::path> Vault::rename_note_to_title(std::size_t index) {
     const fs::path target = *free_path;
     if (same_path(target, note.path)) return std::nullopt;
     if (!rename_noreplace(note.path, target, root)) return std::nullopt;
+    const fs::path old_path = note.path;
     note.path = target;
+    note_path_moved(index, old_path);
     return target;
 }
 

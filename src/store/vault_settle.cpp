@@ -60,11 +60,12 @@ std::optional<WalkKey> walk_key(const Vault& vault, const fs::path& file) {
 
 }  // namespace
 
-bool Vault::settle_changed_files(const std::vector<fs::path>& files) {
+std::optional<RescanChange> Vault::settle_changed_files(const std::vector<fs::path>& files) {
     struct Changed {
         const fs::path* path;
         std::string_view name;
         std::optional<TimePoint> modified;  // none: no file that a walk lists is there
+        bool in_trash = false;
         std::size_t notes_there = 0;
         std::size_t note = 0;
     };
@@ -73,68 +74,128 @@ bool Vault::settle_changed_files(const std::vector<fs::path>& files) {
         if (std::any_of(changed.begin(), changed.end(), [&](const Changed& c) { return same_path(*c.path, f); }))
             continue;
         Changed c{&f, last_name(f.native()), std::nullopt};
-        if (c.name.empty()) return false;
+        if (c.name.empty()) return std::nullopt;
         struct stat st;
         if (::lstat(f.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) return false;  // a walk would enter it
+            if (S_ISDIR(st.st_mode)) return std::nullopt;  // a walk would enter it
             // Links and other special files are skipped by the walk.
             if (S_ISREG(st.st_mode)) c.modified = time_of(st.st_mtim);
         } else if (errno != ENOENT && errno != ENOTDIR) {
-            return false;  // a walk would list it without its time
+            return std::nullopt;  // a walk would list it without its time
         }
         changed.push_back(c);
     }
-    if (changed.empty()) return true;
+    if (changed.empty()) return RescanChange{};
 
-    // Which notes lie at those files: one pass, the cheap name test first.
-    // Path texts lie scattered on the heap: fetching them ahead keeps the
-    // pass over a large vault from waiting on memory note by note.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (i + kAhead < notes.size()) __builtin_prefetch(notes[i + kAhead].path.native().data());
-        const std::string_view name = last_name(notes[i].path.native());
-        for (Changed& c : changed) {
-            if (name != c.name || !same_path(notes[i].path, *c.path)) continue;
-            ++c.notes_there;
-            c.note = i;
+    // Which notes lie at those files: by the lookup; where it finds none,
+    // a look at every note makes sure (a file new or gone, seldom).
+    for (Changed& c : changed) {
+        std::vector<std::size_t> there = notes_at(*c.path);
+        if (there.empty())
+            for (std::size_t i = 0; i < notes.size(); ++i)
+                if (last_name(notes[i].path.native()) == c.name && same_path(notes[i].path, *c.path)) there.push_back(i);
+        c.notes_there = there.size();
+        if (!there.empty()) c.note = there.front();
+    }
+
+    // The common case, the app's own saves and other programs' edits of
+    // notes where they stand: each changed file has its one note, which
+    // stands between its neighbours in walk order. A list whose adjacent
+    // notes are all in order is in walk order, so nothing moves: the notes
+    // kept stay, the others are read again in place.
+    {
+        bool in_place = true;
+        for (const Changed& c : changed) {
+            if (!c.modified || c.notes_there != 1) {
+                in_place = false;
+                break;
+            }
+            const std::size_t i = c.note;
+            const auto key = walk_key(*this, notes[i].path);
+            // An unsaved neighbour may be one whose file has gone, which
+            // stands at the end in an order of its own: the general case.
+            const auto listed = [&](std::size_t k) { return !notes[k].dirty; };
+            const auto before = i > 0 && listed(i - 1) ? walk_key(*this, notes[i - 1].path) : std::optional<WalkKey>();
+            const auto after =
+                i + 1 < notes.size() && listed(i + 1) ? walk_key(*this, notes[i + 1].path) : std::optional<WalkKey>();
+            in_place = key && (i == 0 || (before && *before < *key)) && (i + 1 == notes.size() || (after && *key < *after));
+            if (!in_place) break;
+        }
+        std::vector<std::pair<std::size_t, Note>> read;
+        for (std::size_t k = 0; in_place && k < changed.size(); ++k) {
+            const Changed& c = changed[k];
+            if (scan_keeps_note(notes[c.note], c.modified)) continue;
+            const auto key = walk_key(*this, notes[c.note].path);
+            auto loaded = Note::load(*c.path, key && key->walk == 1);
+            if (!loaded) in_place = false;  // it leaves the list: the general case below
+            else read.emplace_back(c.note, std::move(*loaded));
+        }
+        if (in_place) {
+            RescanChange change;
+            for (auto& [i, note] : read) {
+                notes[i] = std::move(note);
+                change.reloaded.push_back(i);
+            }
+            std::sort(change.reloaded.begin(), change.reloaded.end());
+            return change;
         }
     }
+
+    // What each file does to the list. A second note at one file would
+    // leave it; an unsaved note whose file went moves to the end, where the
+    // walk puts such notes in an order of its own: only a walk settles those.
+    // Everything is decided (and read) before the list changes.
+    struct Placed {
+        WalkKey key;
+        std::size_t note;            // the note that stays, or the one replaced by `loaded`
+        std::optional<Note> loaded;  // read from the file
+    };
+    std::vector<bool> leaving(notes.size(), false);
+    std::vector<Placed> placed;
+    bool removed = false, gone = false, came = false;
     for (const Changed& c : changed) {
-        // A file without its note is new to the list; a second note at the
-        // same file would leave it; an unsaved note whose file went moves to
-        // the end, where the walk puts such notes in an order of its own.
+        if (c.notes_there > 1) return std::nullopt;
         if (!c.modified) {
-            if (c.notes_there != 0) return false;
+            if (c.notes_there == 0) continue;
+            if (notes[c.note].dirty) return std::nullopt;
+            leaving[c.note] = true;
+            removed = gone = true;
             continue;
         }
-        if (c.notes_there != 1) return false;
-        const Note& n = notes[c.note];
-        if (!n.dirty && n.modified != *c.modified) return false;  // a walk would read the file again
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        if (c.notes_there == 1 && scan_keeps_note(notes[c.note], c.modified)) {
+            auto key = walk_key(*this, notes[c.note].path);
+            if (!key) return std::nullopt;
+            leaving[c.note] = true;
+            placed.push_back({std::move(*key), c.note, std::nullopt});
+            continue;
+        }
+        auto key = walk_key(*this, *c.path);
+        if (!key) return std::nullopt;
+        const bool in_trash = key->walk == 1;
+        const std::size_t replaced = c.notes_there == 1 ? c.note : kNone;
+        if (replaced != kNone) leaving[replaced] = true;
+        if (auto loaded = Note::load(*c.path, in_trash)) {
+            came = came || replaced == kNone;
+            placed.push_back({std::move(*key), replaced, std::move(*loaded)});
+        } else if (replaced != kNone) {
+            removed = true;  // a file that cannot be read leaves the list, as at a walk
+        }
     }
-
-    // The notes at those files may have come new to the list or changed their
-    // paths (created, renamed, moved): they move to where the walk lists
-    // them. Every other note stands where the last walk put it or where the
-    // list closed up after a removal: first the walk's files in walk order,
-    // then the unsaved notes without a file.
-    std::vector<bool> moving(notes.size(), false);
-    std::vector<std::pair<WalkKey, std::size_t>> placed;
-    for (const Changed& c : changed) {
-        if (!c.modified) continue;
-        auto key = walk_key(*this, notes[c.note].path);
-        if (!key) return false;
-        placed.emplace_back(std::move(*key), c.note);
-        moving[c.note] = true;
-    }
-    if (placed.empty()) return true;
-    std::sort(placed.begin(), placed.end());
+    // A file gone while another came may be a move by another program,
+    // which the walk follows (follow_moved_files).
+    if (gone && came) return std::nullopt;
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.key < b.key; });
     for (std::size_t j = 1; j < placed.size(); ++j)
-        if (placed[j - 1].first == placed[j].first) return false;
+        if (placed[j - 1].key == placed[j].key) return std::nullopt;
 
+    // Every other note stands where the last walk put it or where the list
+    // closed up after a removal: first the walk's files in walk order, then
+    // the unsaved notes without a file.
     std::vector<std::size_t> rest;
     rest.reserve(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i)
-        if (!moving[i]) rest.push_back(i);
+        if (!leaving[i]) rest.push_back(i);
     std::size_t listed = rest.size();
     while (listed > 0) {
         const Note& n = notes[rest[listed - 1]];
@@ -143,7 +204,7 @@ bool Vault::settle_changed_files(const std::vector<fs::path>& files) {
         if (::lstat(n.path.c_str(), &st) == 0) {
             if (S_ISREG(st.st_mode)) break;
         } else if (errno != ENOENT && errno != ENOTDIR) {
-            return false;
+            return std::nullopt;
         }
         --listed;
     }
@@ -154,35 +215,60 @@ bool Vault::settle_changed_files(const std::vector<fs::path>& files) {
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
             auto key = walk_key(*this, notes[rest[mid]].path);
-            if (!key) return false;
-            if (*key < placed[j].first)
+            if (!key) return std::nullopt;
+            if (*key < placed[j].key)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         if (lo < listed) {
             auto key = walk_key(*this, notes[rest[lo]].path);
-            if (!key || *key == placed[j].first) return false;
+            if (!key || *key == placed[j].key) return std::nullopt;
         }
         at[j] = lo;
     }
 
-    std::vector<std::size_t> order;
-    order.reserve(notes.size());
+    // The new order: the notes that stay, by index into `notes`, and the
+    // placed ones, by index into `placed` (a note read from its file stands
+    // in for the record it replaces, or comes new).
+    struct Slot {
+        bool is_placed;
+        std::size_t index;
+    };
+    std::vector<Slot> order;
+    order.reserve(notes.size() + placed.size());
     std::size_t j = 0;
     for (std::size_t p = 0; p < rest.size(); ++p) {
-        while (j < placed.size() && at[j] == p) order.push_back(placed[j++].second);
-        order.push_back(rest[p]);
+        while (j < placed.size() && at[j] == p) order.push_back({true, j++});
+        order.push_back({false, rest[p]});
     }
-    while (j < placed.size()) order.push_back(placed[j++].second);
-    bool in_place = true;
-    for (std::size_t i = 0; i < order.size() && in_place; ++i) in_place = order[i] == i;
-    if (in_place) return true;
+    while (j < placed.size()) order.push_back({true, j++});
+    const auto note_of = [&](const Slot& s) { return s.is_placed ? placed[s.index].note : s.index; };
+
+    RescanChange change;
+    bool in_place = !removed && order.size() == notes.size();
+    for (std::size_t i = 0; i < order.size() && in_place; ++i) in_place = note_of(order[i]) == i;
+    if (in_place) {
+        for (Placed& p : placed)
+            if (p.loaded) {
+                notes[p.note] = std::move(*p.loaded);
+                change.reloaded.push_back(p.note);
+            }
+        std::sort(change.reloaded.begin(), change.reloaded.end());
+        return change;
+    }
     std::vector<Note> reordered;
-    reordered.reserve(notes.size());
-    for (std::size_t i : order) reordered.push_back(std::move(notes[i]));
+    reordered.reserve(order.size());
+    for (const Slot& s : order) {
+        if (s.is_placed && placed[s.index].loaded)
+            reordered.push_back(std::move(*placed[s.index].loaded));
+        else
+            reordered.push_back(std::move(notes[note_of(s)]));
+    }
     notes = std::move(reordered);
-    return true;
+    ++paths_changed;
+    change.relisted = true;
+    return change;
 }
 
 }  // namespace qv

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include "app_fixture.hpp"
+#include "panels/list_index.hpp"
+#include "store/timefmt.hpp"
 
 using namespace qv;
 
@@ -278,17 +280,30 @@ TEST(AppTimers, TwoNotesDueInOneFrameAreBothRenamed) {
     EXPECT_TRUE(std::filesystem::exists(f.vault_root() / "Notizen" / "Neu y.md"));
 }
 
+namespace {
+
+// The open note typed into, as the editor writes it.
+void type_into_open_note(AppFixture& f, const std::string& body) {
+    Note& n = open_note_of(*f.app);
+    n.body = body;
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+}
+
+// A folder where the file was: every write fails, whatever the user's rights.
+void block_with_a_folder(const std::filesystem::path& p) {
+    std::filesystem::remove(p);
+    std::filesystem::create_directory(p);
+}
+
+}  // namespace
+
 TEST(AppTimers, UnwritableNoteStaysDirtyIsRetriedAndNeverRenamed) {
     AppFixture f;
     const auto p = f.write_note("Notizen/fest.md", "# Fest\n");
     App& app = f.start();
-    Note& n = open_note_of(app);
-    n.body = "# Anders\n";
-    n.dirty = true;
-    n.last_edit = f.ui.now();
-    // A folder where the file was: every write fails, whatever the user's rights.
-    std::filesystem::remove(p);
-    std::filesystem::create_directory(p);
+    type_into_open_note(f, "# Anders\n");
+    block_with_a_folder(p);
     for (int i = 0; i < 8; ++i) f.after(1.0f);
     Note& again = open_note_of(app);
     EXPECT_TRUE(again.dirty);
@@ -299,6 +314,31 @@ TEST(AppTimers, UnwritableNoteStaysDirtyIsRetriedAndNeverRenamed) {
     std::filesystem::remove(p);
     f.after(0.1f);
     EXPECT_EQ(*read_file(p), "# Anders\n");
+}
+
+// A note whose save failed when the user moved on to another note is no
+// longer the open one, and still the autosave writes it once it can.
+TEST(AppTimers, NoteLeftWithAFailedSaveIsWrittenByTheAutosaveLater) {
+    AppFixture f;
+    const auto p = f.write_note("Notizen/a.md", "# A\n");
+    const auto other = f.write_note("Notizen/b.md", "# B\n");
+    set_modified_time(p, Clock::now() - std::chrono::hours(24 * 10));
+    App& app = f.start();
+    app.open_note(p);
+    f.frame();
+    // Typed and left within one frame, after that frame's timers ran.
+    type_into_open_note(f, "# A\n\nneu\n");
+    block_with_a_folder(p);
+    app.open_note(other);
+    f.after(0.1f);
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->first.rfind("Speichern fehlgeschlagen: ", 0), 0u);
+    EXPECT_TRUE(same_path(*app.editor.open_note_path, other));
+    std::filesystem::remove(p);
+    f.after(1.2f);  // well before the next rescan
+    EXPECT_EQ(*read_file(p), "# A\n\nneu\n");
+    // The lists know of the save: the note was written today.
+    EXPECT_EQ(list_counts(app, local_date_of(Clock::now())).today, 2u);
 }
 
 TEST(AppNotes, SwitchingSavesAndRenamesTheNoteLeft) {

@@ -185,6 +185,52 @@ TEST(ImageTextureCache, KeyedByPathAndLastWriteTimeFailuresIncluded) {
     EXPECT_EQ(map.at(f.vault_root() / "Bilder" / "klein.png").width, 800u);
 }
 
+// The pictures hold at most their bytes: the least recently shown goes
+// first, never one shown in the frame at hand, and its texture only after
+// that frame was drawn.
+TEST(ImageTextureCache, BoundedByBytesLeastRecentlyShownFirst) {
+    ThumbFixture f;
+    App& app = f.start_with_textures();
+    std::vector<std::filesystem::path> pics;
+    for (int k = 0; k < 5; ++k) {
+        pics.push_back(f.vault_root() / "Bilder" / ("b" + std::to_string(k) + ".png"));
+        write_picture(pics.back(), 100, 50, static_cast<std::uint8_t>(k * 40));
+    }
+    app.image_cache_bytes = 3 * 100 * 50 * 4;  // three pictures
+    std::vector<ImTextureID> ids;
+    const auto show = [&](std::initializer_list<int> shown) {
+        ++app.frame_number;
+        for (int k : shown) {
+            const auto t = app.image_texture(pics[static_cast<std::size_t>(k)]);
+            ASSERT_TRUE(t);
+            if (ids.size() <= static_cast<std::size_t>(k)) ids.resize(static_cast<std::size_t>(k) + 1);
+            ids[static_cast<std::size_t>(k)] = t->id;
+        }
+        app.trim_image_textures();
+    };
+    const auto kept = [&] {
+        std::vector<int> out;
+        for (int k = 0; k < 5; ++k)
+            if (app.image_textures.count(pics[static_cast<std::size_t>(k)])) out.push_back(k);
+        return out;
+    };
+    show({0});
+    show({1});
+    show({2});
+    show({0});  // shown again: now the most recent
+    show({3});
+    EXPECT_EQ(kept(), (std::vector<int>{0, 2, 3}));
+    EXPECT_TRUE(f.log.alive(ids[1]));  // released, deleted once the frame is drawn
+    app.frame_rendered();
+    EXPECT_FALSE(f.log.alive(ids[1]));
+    // All shown in one frame: none of them goes, however many bytes.
+    show({0, 1, 2, 3, 4});
+    EXPECT_EQ(kept().size(), 5u);
+    show({4});
+    EXPECT_EQ(kept(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(f.destroyed_inside_frame, 0);
+}
+
 TEST(Thumbnails, AppearAfterTheWorkerMadeThemAndFollowChanges) {
     ThumbFixture f;
     const auto pic = f.vault_root() / "Bilder" / "foto.png";
@@ -287,19 +333,26 @@ TEST(Thumbnails, OnlyRowsInViewAndNothingWhenSwitchedOff) {
     EXPECT_LT(app.thumbnails.decodes(), 40u);
 }
 
+// Bound by the number of entries and by their bytes alike.
 TEST(Thumbnails, CacheBoundHoldsAndKeepsWhatIsShown) {
+  const std::size_t one = std::size_t{thumbnail_pixels(1.0f).width} * thumbnail_pixels(1.0f).height * 4;
+  for (const bool by_bytes : {false, true}) {
+    SCOPED_TRACE(by_bytes ? "bytes" : "entries");
     FakeTextureLog log;
     TempDir dir;
     std::vector<std::filesystem::path> pics;
     for (int k = 0; k < 12; ++k) {
         pics.push_back(dir.path() / ("p" + std::to_string(k) + ".png"));
-        write_picture(pics.back(), 30, 20);
+        write_picture(pics.back(), 300, 200);  // each fills the whole box
     }
     {
         Textures textures;
         textures.install(fake_texture_device(log));
         Thumbnails th;
-        th.capacity = 4;
+        if (by_bytes)
+            th.capacity_bytes = 4 * one;
+        else
+            th.capacity = 4;
         // Two pictures in view at a time, the view moving on by one.
         for (std::size_t view = 0; view + 1 < pics.size(); ++view) {
             for (int tries = 0; tries < 2500; ++tries) {
@@ -309,6 +362,7 @@ TEST(Thumbnails, CacheBoundHoldsAndKeepsWhatIsShown) {
                 const bool busy = th.end_frame(textures);
                 textures.frame_rendered();
                 ASSERT_LE(th.size(), 4u);
+                ASSERT_LE(th.bytes(), 4 * one);
                 ASSERT_LE(log.alive_count(), 4u);
                 if (a && b && !busy) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -321,6 +375,7 @@ TEST(Thumbnails, CacheBoundHoldsAndKeepsWhatIsShown) {
         EXPECT_EQ(th.decodes(), pics.size());
     }
     EXPECT_EQ(log.alive_count(), 0u);
+  }
 }
 
 TEST(Thumbnails, WorkerStopsWhenTheAppGoes) {

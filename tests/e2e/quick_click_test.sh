@@ -18,7 +18,16 @@ xdotool windowfocus --sync "$id" 2>/dev/null || true
 
 # grab X Y W H FILE: that part of the window.
 grab() { "$QV_XSHOT" "$id" "$5" "$1" "$2" "$3" "$4"; }
-held_click() { xdotool mousemove --window "$id" "$1" "$2" mousedown 1 sleep 0.08 mouseup 1; sleep 1; }
+held_click() { xdotool mousemove --window "$id" "$1" "$2" mousedown 1 sleep 0.08 mouseup 1; }
+# back_to REGION... FILE: waits up to a second until the region looks as in FILE again.
+back_to() {
+  for _ in $(seq 1 20); do
+    sleep 0.05
+    grab "$1" "$2" "$3" "$4" "$e2e_tmp/again.ppm"
+    cmp -s "$5" "$e2e_tmp/again.ppm" && return 0
+  done
+  return 1
+}
 
 # quick_opens NAME X Y  RX RY RW RH  CLOSE...: ten instant clicks on (X, Y), each
 # followed within 0.45 s (before any hover text could show) by a change in the
@@ -28,6 +37,7 @@ quick_opens() {
   local name=$1 x=$2 y=$3 region=("$4" "$5" "$6" "$7") opened=0 late=0
   shift 7
   "$@"
+  sleep 1
   grab "${region[@]}" "$e2e_tmp/closed.ppm"
   for _ in $(seq 1 10); do
     xdotool mousemove --window "$id" "$x" "$y" click 1
@@ -50,8 +60,7 @@ quick_opens() {
     fi
     opened=$((opened + seen))
     "$@"
-    grab "${region[@]}" "$e2e_tmp/again.ppm"
-    cmp -s "$e2e_tmp/closed.ppm" "$e2e_tmp/again.ppm" || miss "$name did not close again"
+    back_to "${region[@]}" "$e2e_tmp/closed.ppm" || miss "$name did not close again"
   done
   echo "$name: $opened of 10 quick clicks opened it ($late of them later than 0.45 s)"
   [ "$opened" = 10 ] || miss "$name opened $opened of 10 times"
@@ -66,6 +75,7 @@ quick_opens "settings" 214 24  620 380 200 100  held_click 934 141
 # The tabs: Ordner shows the folders, Tags the tags again.
 switched=0
 held_click 420 24
+sleep 1
 for _ in $(seq 1 10); do
   grab 20 300 190 200 "$e2e_tmp/tags.ppm"
   xdotool mousemove --window "$id" 175 59 click 1

@@ -74,7 +74,79 @@ TEST(DiagramConfig, ThemeSettingsReachThePictureAndBadColoursDoNot) {
     }
 }
 
-TEST(DiagramConfig, FrontMatterTitleIsDrawnAboveEveryKind) {
+// The settings of the chart kinds, given the same way by front matter and by
+// an init directive; a colour that is not one never reaches the picture.
+TEST(DiagramConfig, ChartSettingsByFrontMatterAndByDirective) {
+    const MermaidTheme th = mermaid_default_theme();
+    struct Case {
+        const char* yaml;     // under "config:"
+        const char* json;     // the same as the directive's object
+        const char* body;
+        const char* present;  // in the picture with the setting, not without it
+        const char* absent;   // the other way round
+    } cases[] = {
+        {"themeVariables:\n    cScale0: '#ab0001'", "{'themeVariables': {'cScale0': '#ab0001'}}", "timeline\n  2024 : a",
+         "fill:#ab0001", nullptr},
+        {"themeVariables:\n    cScaleLabel0: '#ab0002'", "{'themeVariables': {'cScaleLabel0': '#ab0002'}}",
+         "mindmap\n  w\n    k", "fill:#ab0002", nullptr},
+        {"themeVariables:\n    quadrant1Fill: '#ab0003'", "{'themeVariables': {'quadrant1Fill': '#ab0003'}}",
+         "quadrantChart\n  quadrant-1 Eins", "fill:#ab0003", nullptr},
+        {"themeVariables:\n    quadrant1TextFill: '#ab0004'", "{'themeVariables': {'quadrant1TextFill': '#ab0004'}}",
+         "quadrantChart\n  quadrant-1 Eins", "fill:#ab0004", nullptr},
+        {"themeVariables:\n    quadrantPointFill: '#ab0005'", "{'themeVariables': {'quadrantPointFill': '#ab0005'}}",
+         "quadrantChart\n  P: [0.2, 0.3]", "fill:#ab0005", nullptr},
+        {"quadrantChart:\n    chartWidth: 321", "{'quadrantChart': {'chartWidth': 321}}", "quadrantChart\n  quadrant-1 Eins",
+         "width=\"321\"", nullptr},
+        {"timeline:\n    disableMulticolor: true", "{'timeline': {'disableMulticolor': true}}",
+         "timeline\n  2002 : a\n  2004 : b", nullptr, "fill:#ffff78"},
+        {"xyChart:\n    width: 777", "{'xyChart': {'width': 777}}", "xychart\n  x-axis [a, b]\n  bar [1, 2]",
+         "width=\"777\"", nullptr},
+        {"themeVariables:\n    xyChart:\n      titleColor: '#ab0006'", "{'themeVariables': {'xyChart': {'titleColor': '#ab0006'}}}",
+         "xychart\n  title T\n  x-axis [a, b]\n  bar [1, 2]", "fill:#ab0006", nullptr},
+        {"gitGraph:\n    showBranches: false", "{'gitGraph': {'showBranches': false}}",
+         "gitGraph\n  commit\n  branch zweig\n  commit", nullptr, ">zweig<"},
+        {"themeVariables:\n    git0: '#ab0007'", "{'themeVariables': {'git0': '#ab0007'}}", "gitGraph\n  commit",
+         "#ab0007", nullptr},
+        {"class:\n    hideEmptyMembersBox: true", "{'class': {'hideEmptyMembersBox': true}}", "classDiagram\n  class A",
+         nullptr, "<line"},
+    };
+    for (const auto& c : cases) {
+        auto without = mermaid_to_svg(c.body, th);
+        ASSERT_TRUE(without.ok()) << c.body << " → " << without.error();
+        if (c.present) {
+            EXPECT_EQ(without->find(c.present), std::string::npos) << c.body;
+        }
+        const std::string sources[] = {
+            std::string("---\nconfig:\n  ") + c.yaml + "\n---\n" + c.body,
+            std::string("%%{init: ") + c.json + "}%%\n" + c.body,
+        };
+        for (const auto& src : sources) {
+            auto with = mermaid_to_svg(src, th);
+            ASSERT_TRUE(with.ok()) << src << " → " << with.error();
+            if (c.present) {
+                EXPECT_NE(with->find(c.present), std::string::npos) << src;
+            }
+            if (c.absent) {
+                EXPECT_EQ(with->find(c.absent), std::string::npos) << src;
+            }
+        }
+        if (c.absent) {
+            EXPECT_NE(without->find(c.absent), std::string::npos) << c.body;
+        }
+    }
+    // what is no colour is left out
+    for (const char* setting : {"cScale0: 'url(#x)'", "cScaleLabel0: 'red;stroke:url(#x)'", "quadrant1Fill: 'url(#x)'",
+                                "quadrantTitleFill: 'red;stroke:url(#x)'", "git0: 'red;stroke:url(#x)'"}) {
+        for (const char* body : {"timeline\n  title T\n  2024 : a", "quadrantChart\n  title T\n  quadrant-1 Eins",
+                                 "gitGraph\n  commit"}) {
+            auto svg = mermaid_to_svg(std::string("---\nconfig:\n  themeVariables:\n    ") + setting + "\n---\n" + body, th);
+            ASSERT_TRUE(svg.ok()) << setting << " " << body;
+            EXPECT_EQ(svg->find("url("), std::string::npos) << setting << " " << body;
+        }
+    }
+}
+
+TEST(DiagramConfig, FrontMatterTitleIsDrawnOnceForEveryKind) {
     const MermaidTheme th = mermaid_default_theme();
     struct Case {
         const char* body;
@@ -87,8 +159,24 @@ TEST(DiagramConfig, FrontMatterTitleIsDrawnAboveEveryKind) {
         {"sequenceDiagram\n A->>B: x", nullptr},
         {"pie\n \"a\" : 1", nullptr},
         {"gantt\n A : 2024-01-01, 3d", nullptr},
+        {"journey\n section S\n  a: 3: Ich", nullptr},
+        {"mindmap\n  Wurzel\n    Ast", nullptr},
+        {"timeline\n  2024 : Eins", nullptr},
+        {"quadrantChart\n  quadrant-1 Q\n  P: [0.3, 0.6]", nullptr},
+        {"xychart\n  x-axis [a, b]\n  bar [1, 2]", nullptr},
+        {"xychart-beta\n  x-axis [a, b]\n  line [1, 2]", nullptr},
+        {"requirementDiagram\n  requirement r {\n  }", nullptr},
+        {"gitGraph\n  commit", nullptr},
+        {"C4Context\n  Person(p, \"Kunde\")", nullptr},
+        {"C4Container\n  Container(c, \"App\")", nullptr},
         {"gantt\n title Eigener Titel\n A : 2024-01-01, 3d", "Eigener Titel"},
         {"pie title Eigener Titel\n \"a\" : 1", "Eigener Titel"},
+        {"journey\n title Eigener Titel\n section S\n  a: 3: Ich", "Eigener Titel"},
+        {"timeline\n title Eigener Titel\n  2024 : Eins", "Eigener Titel"},
+        {"quadrantChart\n  title Eigener Titel\n  quadrant-1 Q", "Eigener Titel"},
+        {"xychart\n  title \"Eigener Titel\"\n  x-axis [a, b]\n  bar [1, 2]", "Eigener Titel"},
+        {"C4Context\n  title Eigener Titel\n  Person(p, \"Kunde\")", "Eigener Titel"},
+        {"sequenceDiagram\n title Eigener Titel\n A->>B: x", "Eigener Titel"},
     };
     for (const auto& c : cases) {
         auto plain = mermaid_to_svg(c.body, th);
@@ -96,12 +184,11 @@ TEST(DiagramConfig, FrontMatterTitleIsDrawnAboveEveryKind) {
         ASSERT_TRUE(plain.ok() && titled.ok()) << c.body;
         std::vector<std::string> texts;
         for (const auto& t : scan::texts(*titled)) texts.push_back(t.content);
-        bool head = std::find(texts.begin(), texts.end(), "Vom Kopf") != texts.end();
+        auto count = [&](const char* t) { return std::count(texts.begin(), texts.end(), std::string(t)); };
+        // exactly once: never both drawn here and by the kind itself
+        EXPECT_EQ(count("Vom Kopf"), c.own ? 0 : 1) << c.body;
         if (c.own) {
-            EXPECT_FALSE(head) << c.body;
-            EXPECT_NE(std::find(texts.begin(), texts.end(), c.own), texts.end()) << c.body;
-        } else {
-            EXPECT_TRUE(head) << c.body;
+            EXPECT_EQ(count(c.own), 1) << c.body;
         }
     }
     // above the picture: the picture grows by the title's band

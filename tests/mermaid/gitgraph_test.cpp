@@ -26,8 +26,10 @@ std::string summary(const GitGraph& g) {
     return s;
 }
 
+// `front`: the lines of a front-matter block, without its "---".
 Result<GitGraph> parse(const std::string& src, const std::string& front = {}) {
-    return parse_gitgraph(source_lines(src), gitgraph_config(source_lines(front)));
+    auto config = read_diagram_config(front.empty() ? std::string() : "---\n" + front + "\n---\n");
+    return parse_gitgraph(source_lines(src), gitgraph_config(config->config));
 }
 
 TEST(GitGraphParser, CommitsBranchesMergesAndCherryPicks) {

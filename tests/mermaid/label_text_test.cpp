@@ -3,7 +3,9 @@
 // and the drawn box that the finished picture grows to.
 #include <gtest/gtest.h>
 
+#include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/svg_writer.hpp"
+#include "editor/mermaid/text_layout.hpp"
 #include "editor/mermaid/text_metrics.hpp"
 #include "editor/mermaid/theme.hpp"
 
@@ -66,6 +68,52 @@ TEST(LabelLines, MarkdownStringsWrapAtMermaidsWidth) {
     for (const auto& l : bold) EXPECT_EQ(l.front(), kBoldOn) << shown(l);
 }
 
+TEST(LabelLines, WrappingToABoxKeepsTheStyleOnEveryLine) {
+    const MermaidTheme t = mermaid_default_theme();
+    // narrow enough that the bold run breaks twice
+    auto lines = wrap_lines(t, "`eins **zwei drei vier fünf** sechs *sieben acht*`", 16, 60);
+    ASSERT_GE(lines.size(), 4u) << joined(lines);
+    std::string all;
+    for (const auto& l : lines) {
+        EXPECT_LE(text_width(t.font_family, l, 16), 60.5) << shown(l);
+        for (const StyledRun& r : text_runs(l)) {
+            for (const char* word : {"zwei", "drei", "vier", "fünf"})
+                if (r.text.find(word) != std::string_view::npos) EXPECT_TRUE(r.bold && !r.italic) << shown(l);
+            for (const char* word : {"sieben", "acht"})
+                if (r.text.find(word) != std::string_view::npos) EXPECT_TRUE(r.italic && !r.bold) << shown(l);
+            if (r.text.find("sechs") != std::string_view::npos) EXPECT_FALSE(r.bold || r.italic) << shown(l);
+            all += std::string(r.text) + " ";
+        }
+    }
+    for (const char* word : {"eins", "zwei", "fünf", "sechs", "acht"}) EXPECT_NE(all.find(word), std::string::npos) << word;
+}
+
+// Markdown strings of every kind that has labels come out bold and italic,
+// with neither their marks nor their backticks shown.
+TEST(LabelText, MarkdownStringsInEveryKind) {
+    const MermaidTheme t = mermaid_default_theme();
+    const char* sources[] = {
+        "flowchart LR\n  a[\"`A **Fett** und *Schräg*`\"]",
+        "mindmap\n  w[\"`**Fett** Wurzel`\"]\n    k[\"`Ast *Schräg*`\"]",
+        "timeline\n  title `Zeit **Fett**`\n  section `*Schräg* Teil`\n  `2024` : `ein **Fett** Ereignis`",
+        "timeline\n  \"`**Fett**`\" : \"`*Schräg*`\"",
+        "journey\n  title `**Fett** Weg`\n  section \"`*Schräg*`\"\n    `Kaffee **Fett**`: 5: Ich",
+        "quadrantChart\n  title `**Fett**`\n  x-axis `*Schräg*` --> rechts\n  quadrant-1 `Q **Fett**`\n"
+        "  `*Schräg* P`: [0.3, 0.4]",
+        "requirementDiagram\n  requirement \"__r__\" {\n    id: 1\n    text: \"*Schräg* **Fett**\"\n  }",
+        "requirementDiagram\n  element e {\n    type: \"**Fett**\"\n    docRef: \"_Schräg_\"\n  }",
+    };
+    for (const char* src : sources) {
+        auto svg = mermaid_to_svg(src, t);
+        ASSERT_TRUE(svg.ok()) << src << " → " << svg.error();
+        const bool bold = std::string_view(src).find("Fett") != std::string_view::npos;
+        const bool italic = std::string_view(src).find("Schräg") != std::string_view::npos;
+        if (bold) EXPECT_NE(svg->find("<tspan style=\"font-weight:bold\">Fett"), std::string::npos) << src << *svg;
+        if (italic) EXPECT_NE(svg->find("font-style:italic\">Schräg"), std::string::npos) << src << *svg;
+        for (const char* mark : {"**", "__", "`", "*Schräg", "_Schräg"}) EXPECT_EQ(svg->find(mark), std::string::npos) << src << " " << mark;
+    }
+}
+
 TEST(LabelText, StyledRunsAreMeasuredAndWrittenInTheirStyle) {
     const MermaidTheme t = mermaid_default_theme();
     const std::string plain = "Breite";
@@ -101,6 +149,16 @@ TEST(SvgWriterBounds, ThePictureGrowsToWhatWasDrawn) {
     auto attr = [&](const char* name) { return std::stod(svg.substr(svg.find(name) + std::string(name).size() + 2)); };
     EXPECT_GT(attr("width"), 38 + 135);
     EXPECT_GT(attr("height"), 180);
+
+    // a body moved by what stands out is not moved a second time
+    SvgWriter shifted;
+    shifted.theme = &t;
+    shifted.rect(-20, -5, 50, 50, "#fff", "#000");
+    shift_body(shifted, 20, 5);
+    std::string moved = shifted.finish(100, 100);
+    EXPECT_NE(moved.find("width=\"100\" height=\"100\""), std::string::npos) << moved;
+    EXPECT_NE(moved.find("translate(20,5)"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("translate(", moved.find("translate(20,5)") + 1), std::string::npos) << moved;
 }
 
 TEST(SvgWriterBounds, PathBoundsFollowCurvesAndArcs) {

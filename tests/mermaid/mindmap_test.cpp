@@ -40,9 +40,9 @@ TEST(MindmapParser, TreeShapesIconsAndClasses) {
         {"mindmap\n  Root\n    A\n    ::icon(fa fa-book)\n    B(B)\n    :::urgent large",
          "Root(A<fa fa-book> (B):::urgent,large)"},
         {"mindmap\n  r[\"Zitat: (in Klammern)\"]\n    x[\"#quot;a#quot; &lt; b\"]", "r=[Zitat: (in Klammern)](x=[\"a\" &lt; b])"},
-        // a quoted text over several lines, then the tree goes on
+        // a quoted text over several lines, then the tree goes on; a Markdown string keeps its backticks
         {"mindmap\n  id1[\"`**Wurzel** mit\n  zweiter Zeile`\"]\n    id2[Kind]",
-         "id1=[**Wurzel** mit\nzweiter Zeile](id2=[Kind])"},
+         "id1=[`**Wurzel** mit\nzweiter Zeile`](id2=[Kind])"},
     };
     for (const auto& c : cases) {
         auto m = parse_mindmap(source_lines(c.source));

@@ -5,9 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/mermaid/diagram.hpp"
+#include "editor/mermaid/diagram_config.hpp"
 #include "editor/mermaid/mermaid.hpp"
+#include "editor/mermaid/svg_writer.hpp"
 #include "gallery_png.hpp"
 #include "reference_pages.hpp"
+#include "store/text.hpp"
+#include "svg_scan.hpp"
 
 namespace qv {
 namespace {
@@ -38,6 +43,19 @@ TEST_P(ReferencePage, EveryExampleRendersInBothThemes) {
             if (r.ok())
                 gallery::write_png(out / (stem + "-" + std::to_string(ex.line) + (dark ? "-dark.png" : "-default.png")), *r);
         }
+        // a front-matter title is drawn exactly once, whichever kind draws it, and
+        // not at all where the diagram's own "title" statement takes its place
+        auto config = read_diagram_config(ex.source);
+        auto title = config ? config->config.get("title") : std::nullopt;
+        if (!title || trim(*title).empty()) continue;
+        bool own = false;
+        for (const auto& l : source_lines(config->body)) own = own || l.text.starts_with("title ");
+        auto svg = mermaid_to_svg(ex.source, mermaid_default_theme());
+        ASSERT_TRUE(svg.ok()) << page << ":" << ex.line;
+        const std::string shown = xml_escape(trim(*title));
+        int count = 0;
+        for (const auto& t : scan::texts(*svg)) count += t.content == shown;
+        EXPECT_EQ(count, own ? 0 : 1) << page << ":" << ex.line << " title „" << *title << "“";
     }
 }
 

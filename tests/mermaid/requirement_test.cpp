@@ -41,10 +41,10 @@ TEST(RequirementParser, BoxesFieldsAndRelations) {
         // the backward form names the destination first
         {"requirementDiagram\n  element a {\n    docRef: reqs/a\n  }\n  requirement b {\n  }\n  b <- copies - a",
          "Element:a{reqs/a} Requirement:b / a-copies>b"},
-        // quotes around names and values, any case for the enumerations
+        // quotes around names and values (a quoted value is a Markdown string), any case for the enumerations
         {"requirementDiagram\n  designConstraint \"__grenze__\" {\n    id: \"1.2.3\"\n    text: \"*kursiv* **fett**\"\n"
          "    risk: Medium\n    verifymethod: DEMONSTRATION\n  }",
-         "Design Constraint:__grenze__{1.2.3|*kursiv* **fett**|Medium|Demonstration} /"},
+         "Design Constraint:__grenze__{`1.2.3`|`*kursiv* **fett**`|Medium|Demonstration} /"},
         {"requirementDiagram\n  functionalRequirement f {\n  }\n  interfaceRequirement i {\n  }\n"
          "  performanceRequirement p {\n  }\n  physicalRequirement q {\n  }\n"
          "  f - contains -> i\n  i - derives -> p\n  p - refines -> q\n  q - traces -> f\n  f - verifies -> q",
@@ -73,15 +73,15 @@ TEST(RequirementParser, StylesApplyDefaultThenClassesThenOwnStyle) {
         "  classDef default fill:#eeeeee,stroke:#111111\n  classDef warm fill:#ffaa00, font-weight:bold\n"
         "  style r stroke:#ff0000, color: green\n  style e fill:url(#boese)"));
     ASSERT_TRUE(d.ok()) << d.error();
-    ReqStyle r = req_node_style(*d, d->nodes[0]);
-    EXPECT_EQ(r.look.fill, "#ffaa00");
-    EXPECT_EQ(r.look.stroke, "#ff0000");
-    EXPECT_EQ(r.look.color, "green");
-    EXPECT_TRUE(r.bold);
-    ReqStyle e = req_node_style(*d, d->nodes[1]);
-    EXPECT_EQ(e.look.fill, "#eeeeee");  // the unsafe value is dropped
-    EXPECT_EQ(e.look.stroke, "#111111");
-    EXPECT_FALSE(e.bold);
+    FlowStyle r = req_node_style(*d, d->nodes[0]);
+    EXPECT_EQ(r.fill, "#ffaa00");
+    EXPECT_EQ(r.stroke, "#ff0000");
+    EXPECT_EQ(r.color, "green");
+    EXPECT_TRUE(style_bold(r));
+    FlowStyle e = req_node_style(*d, d->nodes[1]);
+    EXPECT_EQ(e.fill, "#eeeeee");  // the unsafe value is dropped
+    EXPECT_EQ(e.stroke, "#111111");
+    EXPECT_FALSE(style_bold(e));
 }
 
 TEST(RequirementParser, ErrorsNameTheLine) {

@@ -27,7 +27,13 @@ TEST(TextLayer, TakesOnlyTextsItUnderstands) {
     } cases[] = {
         {"<text x=\"10\" y=\"20\" text-anchor=\"start\" style=\"font-size:16px;fill:#333333\">a &amp; &lt;b&gt; &#9829;</text>", 1},
         {"<g transform=\"translate(5,7)\"><text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#fff;font-weight:bold\">x</text></g>", 1},
-        {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000\"><tspan>x</tspan></text>", 0},
+        // pieces in a weight or style of their own, nothing else
+        {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000\">a <tspan style=\"font-weight:bold\">b</tspan></text>", 1},
+        {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000\"><tspan>x</tspan></text>", 1},
+        {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000\"><tspan dx=\"2\">x</tspan></text>", 0},
+        {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000\"><tspan style=\"fill:#ff0000\">x</tspan></text>", 0},
+        {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000\"><tspan><tspan>x</tspan></tspan></text>", 0},
+        {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000\"><tspan style=\"font-weight:bold\">x</text>", 0},
         {"<text x=\"1\" y=\"2\" dx=\"3\" style=\"font-size:11px;fill:#000000\">x</text>", 0},
         {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:red\">x</text>", 0},
         {"<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000;opacity:0.5\">x</text>", 0},
@@ -47,6 +53,16 @@ TEST(TextLayer, TakesOnlyTextsItUnderstands) {
     EXPECT_EQ(one.runs[0].text, "a & <b> ♥");
     EXPECT_EQ(one.runs[0].anchor, -1);
     EXPECT_EQ(one.runs[0].family, "Segoe UI, Helvetica, Arial, sans-serif");
+    TextLayer styled = split_text_layer(doc(
+        "<text x=\"1\" y=\"2\" style=\"font-size:11px;fill:#000000;font-weight:bold\">a <tspan "
+        "style=\"font-weight:normal;font-style:italic\">&lt;b&gt;</tspan> c</text>"));
+    ASSERT_EQ(styled.runs.size(), 1u);
+    EXPECT_EQ(styled.runs[0].text, "a <b> c");
+    ASSERT_EQ(styled.runs[0].spans.size(), 1u);
+    EXPECT_EQ(styled.runs[0].spans[0].begin, 2u);
+    EXPECT_EQ(styled.runs[0].spans[0].end, 5u);
+    EXPECT_FALSE(styled.runs[0].spans[0].bold);
+    EXPECT_TRUE(styled.runs[0].spans[0].italic);
     TextLayer moved = split_text_layer(doc(cases[1].body));
     ASSERT_EQ(moved.runs.size(), 1u);
     EXPECT_DOUBLE_EQ(moved.runs[0].x, 6);
@@ -76,6 +92,10 @@ TEST(TextLayer, TakesEveryTextOfTheRenderersPictures) {
         "---\ntitle: Vom Kopf\n---\n" + samples::einfach,
         "sequenceDiagram\n  participant A\n  Note left of A: ganz links, weit hinaus über den Rand des Bildes",
         "gantt\n  title Plan\n  section Eins<br>Zwei\n  a : 2024-01-01, 3d\n  Frist : vert, 2024-01-02, 1d",
+        // Markdown strings: bold and italic pieces
+        "flowchart LR\n  a[\"`**fett** und *kursiv*`\"] --> b[\"`ganz **fett**`\"]",
+        "mindmap\n  w[\"`**Wurzel** mit *Ast*`\"]\n    k[\"`Kind __fett__`\"]",
+        "requirementDiagram\n  requirement \"__r__\" {\n    text: \"*kursiv* **fett**\"\n  }",
     };
     for (const auto& src : sources) {
         for (bool dark : {false, true}) {
@@ -107,19 +127,24 @@ Ink ink_of(const MermaidImage& img) {
 }
 
 TEST(TextLayer, DrawsWhereTheRasteriserWould) {
+    const std::string plain = ">Hallo Welt, gjpq ÄÖÜ</text>\n";
+    const std::string pieces =
+        ">Hallo <tspan style=\"font-weight:bold\">Welt</tspan>, <tspan style=\"font-weight:normal;font-style:italic\">"
+        "gjpq</tspan> ÄÖÜ</text>\n";
     for (const char* anchor : {"start", "middle", "end"}) {
         for (const char* weight : {"normal", "bold"}) {
-            std::string attrs = std::string("x=\"150\" y=\"35\" text-anchor=\"") + anchor + "\"";
-            std::string style = std::string("font-size:16px;fill:#000000;font-weight:") + weight;
-            std::string text = ">Hallo Welt, gjpq ÄÖÜ</text>\n";
-            // the same text once plain (taken) and once with a setting that leaves it to the rasteriser
-            auto taken = rasterize_svg(doc("<text " + attrs + " style=\"" + style + "\"" + text), 2);
-            auto left = rasterize_svg(doc("<text " + attrs + " dx=\"0\" style=\"" + style + "\"" + text), 2);
-            ASSERT_TRUE(taken.ok() && left.ok());
-            Ink a = ink_of(*taken), b = ink_of(*left);
-            EXPECT_NEAR(a.amount, b.amount, b.amount * 0.03) << anchor << " " << weight;
-            EXPECT_NEAR(a.x, b.x, 1.0) << anchor << " " << weight;
-            EXPECT_NEAR(a.y, b.y, 0.5) << anchor << " " << weight;
+            for (const std::string& text : {plain, pieces}) {
+                std::string attrs = std::string("x=\"150\" y=\"35\" text-anchor=\"") + anchor + "\"";
+                std::string style = std::string("font-size:16px;fill:#000000;font-weight:") + weight;
+                // the same text once plain (taken) and once with a setting that leaves it to the rasteriser
+                auto taken = rasterize_svg(doc("<text " + attrs + " style=\"" + style + "\"" + text), 2);
+                auto left = rasterize_svg(doc("<text " + attrs + " dx=\"0\" style=\"" + style + "\"" + text), 2);
+                ASSERT_TRUE(taken.ok() && left.ok());
+                Ink a = ink_of(*taken), b = ink_of(*left);
+                EXPECT_NEAR(a.amount, b.amount, b.amount * 0.03) << anchor << " " << weight << text;
+                EXPECT_NEAR(a.x, b.x, 1.0) << anchor << " " << weight << text;
+                EXPECT_NEAR(a.y, b.y, 0.5) << anchor << " " << weight << text;
+            }
         }
     }
 }

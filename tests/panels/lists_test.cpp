@@ -168,7 +168,8 @@ TEST(Lists, CachedListEqualsThePlainDefinition) {
     n.frontmatter = parse_frontmatter("pinned: true\ntags: [privat]\n");
     note_facts_may_have_changed(app);
     check_all();
-    // An unsaved edit of the body.
+    // An unsaved edit of the body, in the editor.
+    app.open_note(app.vault->notes[5].path);
     Note& m = app.vault->notes[5];
     m.body = "# Neu Buch\n";
     m.dirty = true;
@@ -185,15 +186,15 @@ TEST(Lists, CachedListEqualsThePlainDefinition) {
 TEST(Lists, CachedSearchEqualsThePlainDefinition) {
     ListsFixture f;
     std::mt19937 rng(11);
-    const char* words[] = {"kapitel", "garten", "Budget", "Äpfel", "straße", "zz", "notiz", "ab", "c"};
+    const char* words[] = {"kapitel", "garten", "Budget", "Äpfel", "straße", "zz", "notiz", "ab", "c", "[Kap]", "{zz}"};
     const char* tags[] = {"projekt/Buch", "privat", "gar", "ten", "Äpfel"};
     for (int i = 0; i < 80; ++i) {
         std::string fm = "---\n";
         if (rng() % 3) fm += std::string("tags: [") + tags[rng() % 5] + ", " + tags[rng() % 5] + "]\n";
         if (rng() % 6 == 0) fm += "pinned: yes\n";
         fm += "---\n";
-        std::string body = std::string("# ") + words[rng() % 9] + " " + words[rng() % 9] + "\n";
-        for (int w = 0, n = static_cast<int>(rng() % 40); w < n; ++w) body += std::string(words[rng() % 9]) + (rng() % 5 ? " " : "");
+        std::string body = std::string("# ") + words[rng() % 11] + " " + words[rng() % 11] + "\n";
+        for (int w = 0, n = static_cast<int>(rng() % 40); w < n; ++w) body += std::string(words[rng() % 11]) + (rng() % 5 ? " " : "");
         f.write((rng() % 2 ? "Notizen/" : "Rezepte/") + std::string("n") + std::to_string(i) + ".md", fm + body + "\n",
                 static_cast<int>(rng() % 3));
     }
@@ -206,7 +207,7 @@ TEST(Lists, CachedSearchEqualsThePlainDefinition) {
         ASSERT_EQ(visible_notes(app), reference_visible(app)) << '"' << q << '"' << " in " << list_title(app.selection);
     };
     const std::string typed[] = {"garten budget", "kapitelnotiz", "äpfel", "STRASSE", "straße", "zzz", "gar\nten",
-                                 "garten", " c ", "budgetä"};
+                                 "garten", " c ", "budgetä", "[kap]", "{zz", "{kap"};
     for (const ListSelection& s : {ListSelection::all_notes(), ListSelection::tag("projekt"), ListSelection::folder("Rezepte")}) {
         app.selection = s;
         for (const std::string& word : typed) {
@@ -220,7 +221,8 @@ TEST(Lists, CachedSearchEqualsThePlainDefinition) {
     }
     app.selection = ListSelection::all_notes();
     check("garten");
-    // A body edited while the search stands, then edited back.
+    // A body edited in the editor while the search stands, then edited back.
+    app.open_note(app.vault->notes[4].path);
     Note& n = app.vault->notes[4];
     const std::string kept = n.body;
     n.body += "\nneuer gartenzaun\n";
@@ -308,4 +310,106 @@ TEST(Lists, FolderTreeFollowsTheStoredOrder) {
     ASSERT_EQ(r.children.size(), 1u);
     EXPECT_EQ(r.children[0].name, "Italien");
     EXPECT_EQ(r.children[0].count, 1u);
+}
+
+namespace {
+
+ListCounts reference_counts(const App& app) {
+    ListCounts c;
+    const LocalDate today = local_date_of(Clock::now());
+    for (const Note& n : app.vault->notes) {
+        if (n.in_trash) {
+            ++c.trashed;
+            continue;
+        }
+        if (frontmatter_bool(n.frontmatter, "archived")) {
+            ++c.archived;
+            continue;
+        }
+        ++c.all;
+        if (n.tags().empty()) ++c.untagged;
+        if (n.has_open_task()) ++c.open_tasks;
+        if (local_date_of(n.modified) == today) ++c.today;
+        if (frontmatter_bool(n.frontmatter, "pinned")) ++c.pinned;
+    }
+    return c;
+}
+
+}  // namespace
+
+// The structures kept up to date by the operations that change notes (the
+// lists' facts, members and counts, the path lookup, the timers' notes) give
+// exactly their plain definitions after random sequences of the app's own
+// operations and of changes other programs make to the files, with the
+// clock moving so that autosaves, renames and rescans run where they fall.
+TEST(Lists, KeptStructuresEqualThePlainDefinitionsAfterRandomOperations) {
+    ListsFixture f;
+    std::mt19937 rng(16);
+    const char* words[] = {"garten", "Budget", "Äpfel", "kapitel", "- [ ] aufgabe", "notiz"};
+    const char* folders[] = {"Notizen/", "Rezepte/", "Rezepte/Italien/", ""};
+    std::vector<std::string> files;
+    for (int i = 0; i < 24; ++i) {
+        files.push_back(folders[i % 4] + std::string("n") + std::to_string(i) + ".md");
+        f.write(files.back(), "---\ntags: [t" + std::to_string(i % 3) + "]\n---\n# Titel " + std::to_string(i) + "\n" +
+                                  words[i % 6] + "\n",
+                static_cast<int>(i % 3));
+    }
+    f.start();
+    App& app = f.app();
+    int tick = 0;
+    const auto elsewhere = [&](const std::string& rel, const std::string& text) {
+        (void)f.write_note(rel, text);
+        (void)set_modified_time(f.vault_root() / rel, Clock::now() + std::chrono::seconds(++tick));
+    };
+    const ListSelection sels[] = {ListSelection::all_notes(), ListSelection::of(K::Today),
+                                  ListSelection::of(K::OpenTasks), ListSelection::of(K::Pinned),
+                                  ListSelection::tag("t1"), ListSelection::folder("Rezepte")};
+    for (int step = 0; step < 160; ++step) {
+        SCOPED_TRACE(step);
+        const std::string rel = files[rng() % files.size()];
+        switch (rng() % 8) {
+            case 0:
+            case 1:  // typed into the open note, as the editor writes it
+                if (app.editor.open_note_path)
+                    if (auto i = app.note_index(*app.editor.open_note_path)) {
+                        Note& n = app.vault->notes[*i];
+                        n.body += std::string(" ") + words[rng() % 6];
+                        n.dirty = true;
+                        n.last_edit = f.ui.now();
+                        n.modified = Clock::now();
+                    }
+                break;
+            case 2: app.actions.push_back(action::OpenNote{f.vault_root() / rel}); break;
+            case 3:  // another program
+                if (rng() % 4 == 0)
+                    std::filesystem::remove(f.vault_root() / rel);
+                else
+                    elsewhere(rel, "# Fremd " + std::to_string(step) + "\n" + words[rng() % 6] + "\n");
+                f.ui.advance(4.0f);
+                break;
+            case 4: app.actions.push_back(action::TogglePin{f.vault_root() / rel}); break;
+            case 5: f.ui.advance(rng() % 2 ? 1.5f : 6.0f); break;
+            case 6:
+                app.actions.push_back(action::SelectList{sels[rng() % 6]});
+                app.vault->settings.sort_by = rng() % 2 ? "title" : "modified";
+                break;
+            case 7: app.search_query = rng() % 2 ? "" : words[rng() % 6]; break;
+        }
+        f.frame();
+        ASSERT_EQ(visible_notes(app), reference_visible(app)) << list_title(app.selection) << " " << app.search_query;
+        ASSERT_EQ(list_counts(app, local_date_of(Clock::now())), reference_counts(app));
+        for (std::size_t i = 0; i < app.vault->notes.size(); ++i)
+            ASSERT_EQ(app.note_index(app.vault->notes[i].path), std::optional<std::size_t>(i))
+                << app.vault->notes[i].path;
+        ASSERT_FALSE(app.note_index(f.vault_root() / "fehlt.md"));
+    }
+    // Left alone, every change reaches its file.
+    for (int k = 0; k < 3; ++k) f.after(2.0f);
+    for (const Note& n : app.vault->notes) {
+        EXPECT_FALSE(n.dirty) << n.path;
+        const auto on_disk = Note::load(n.path, n.in_trash);
+        ASSERT_TRUE(on_disk) << n.path;
+        EXPECT_EQ(on_disk->body, n.body) << n.path;
+        EXPECT_EQ(on_disk->frontmatter, n.frontmatter) << n.path;
+    }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "journal_fixture.hpp"
 #include "store/fs.hpp"
 #include "store/hash.hpp"
 #include "store/text.hpp"
@@ -149,19 +150,8 @@ TEST(SafeWrite, InterruptedWritesAreFinishedAndForgedJournalsIgnored) {
     TempDir dir;
     const auto p = dir.path() / "a.md";
     ASSERT_TRUE(write_file_safe(p, "alt"));
-    auto journal = [](std::string_view name, std::string_view data, bool intact) {
-        std::string j = "QVJ1";
-        for (int i = 0; i < 4; ++i) j += static_cast<char>((name.size() >> (8 * i)) & 0xFF);
-        for (int i = 0; i < 8; ++i) j += static_cast<char>((data.size() >> (8 * i)) & 0xFF);
-        Fnv1a h;
-        h.mix(j.data(), j.size());
-        h.mix(name.data(), name.size());
-        h.mix(data.data(), data.size());
-        j += name;
-        j += data;
-        for (int i = 0; i < 8; ++i) j += static_cast<char>((h.value >> (8 * i)) & 0xFF);
-        if (!intact) j.pop_back();
-        return j;
+    const auto journal = [](std::string_view name, std::string_view data, bool intact) {
+        return journal_bytes(name, data, intact);
     };
     auto put = [&](const std::string& file, const std::string& text) {
         std::FILE* f = std::fopen((dir.path() / file).c_str(), "wb");

@@ -230,7 +230,7 @@ TEST_F(OwnChanges, ChangesBehindTheAppsBackAreFoundAmongItsOwn) {
         SetUp();
         Vault v = open();
         c.change(v);
-        EXPECT_TRUE(rescan_walks(v));
+        EXPECT_TRUE(rescan_finds(v));
         EXPECT_EQ(summary(v), fresh());
         EXPECT_FALSE(rescan_walks(v));
     }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "journal_fixture.hpp"
 #include "vault_fixture.hpp"
 
 namespace qv {
@@ -47,6 +48,33 @@ TEST_F(Scan, ExistingSettingsAreNeverRewrittenByOpen) {
     EXPECT_EQ(w.settings.name, "Eigen");
     EXPECT_TRUE(fs::is_directory(root / "Eingang"));
     EXPECT_EQ(get(".quorvel/settings.json"), before);
+}
+
+// The writes that a kill cut short are finished by the open in every folder
+// the scan lists, before a note is read: the notes read the finished texts,
+// a note the cut write was creating is listed, and no journal is left or
+// listed. Folders the scan never lists keep theirs.
+TEST_F(Scan, OpenFinishesCutWritesBeforeReadingNotes) {
+    put("A/B/tief.md", "alt");
+    put("A/B/.quorvel-00000000000000b1.jnl", journal_bytes("tief.md", "neu tief"));
+    put(".quorvel-00000000000000b2.jnl", journal_bytes("angelegt.md", "ganz neu"));
+    put(".trash/Unter/t.md", "alt");
+    put(".trash/Unter/.quorvel-00000000000000b3.jnl", journal_bytes("t.md", "neu im Papierkorb"));
+    put("Notizen/kaputt.md", "bleibt");
+    put("Notizen/.quorvel-00000000000000b4.jnl", journal_bytes("kaputt.md", "halb", false));
+    put("Bilder/.quorvel-00000000000000b5.jnl", journal_bytes("x.png", "bild"));
+    put("node_modules/.quorvel-00000000000000b6.jnl", journal_bytes("n.md", "nie"));
+    Vault v = open();
+    std::vector<std::string> found;
+    for (const Note& n : v.notes) found.push_back(v.display_path(n.path) + " = " + n.body);
+    EXPECT_EQ(found, (std::vector<std::string>{"A/B/tief.md = neu tief", "Notizen/kaputt.md = bleibt",
+                                               "angelegt.md = ganz neu", ".trash/Unter/t.md = neu im Papierkorb"}));
+    EXPECT_EQ(get("Bilder/x.png"), "bild");
+    for (const char* gone : {"A/B/.quorvel-00000000000000b1.jnl", ".quorvel-00000000000000b2.jnl",
+                             ".trash/Unter/.quorvel-00000000000000b3.jnl", "Notizen/.quorvel-00000000000000b4.jnl",
+                             "Bilder/.quorvel-00000000000000b5.jnl"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    EXPECT_TRUE(exists("node_modules/.quorvel-00000000000000b6.jnl"));
 }
 
 TEST_F(Scan, OpenFailsWhenTheRootOrItsLayoutCannotBeMade) {

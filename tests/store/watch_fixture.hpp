@@ -42,6 +42,13 @@ protected:
         v.rescan();
         return v.full_scans != before;
     }
+    // Rescans and tells whether that found anything: it walked, or it
+    // settled changed files without a walk.
+    static bool rescan_finds(Vault& v) {
+        const std::size_t before = v.full_scans;
+        const RescanChange change = v.rescan();
+        return v.full_scans != before || change.any();
+    }
 };
 
 }  // namespace qv

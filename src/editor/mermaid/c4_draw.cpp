@@ -210,7 +210,7 @@ Result<std::string> c4_svg(const std::vector<SourceLine>& lines, const MermaidTh
     }
 
     double dx = kMargin - bounds.x0, dy = kMargin - bounds.y0;
-    svg.body = "<g transform=\"translate(" + svg_num(dx) + " " + svg_num(dy) + ")\">\n" + svg.body + "</g>\n";
+    shift_body(svg, dx, dy);
     return svg.finish(bounds.x1 - bounds.x0 + 2 * kMargin, bounds.y1 - bounds.y0 + 2 * kMargin);
 }
 

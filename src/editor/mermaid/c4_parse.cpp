@@ -3,6 +3,7 @@
 #include <map>
 
 #include "editor/mermaid/c4.hpp"
+#include "editor/mermaid/css_color.hpp"
 #include "editor/mermaid/flowchart.hpp"
 #include "editor/mermaid/source_text.hpp"
 #include "store/text.hpp"
@@ -98,7 +99,7 @@ bool ignored(std::string_view name) {
            name.starts_with("LAYOUT_");
 }
 
-std::string color(const std::string& v) { return safe_style_value(v) ? v : std::string(); }
+std::string color(const std::string& v) { return css_color(v).value_or(std::string()); }
 
 class C4Parser {
 public:

@@ -12,6 +12,11 @@ const std::string& cycle_color(const std::vector<std::string>& colors, int index
     return colors[static_cast<std::size_t>(((index % n) + n) % n)];
 }
 
+const std::string& scale_text_color(const MermaidTheme& theme, int index) {
+    const std::string& label = cycle_color(theme.scale_label_colors, index);
+    return label.empty() ? theme.primary_text_color : label;
+}
+
 void scale_box(SvgWriter& svg, double x, double y, double w, double h, const std::string& fill,
                const std::vector<std::string>& lines, double px, const std::string& text_color) {
     const double r = 5;

@@ -12,6 +12,9 @@ namespace qv {
 // Colour `index` of a repeating list (the colour scale, the journey fills); "" for an empty list.
 const std::string& cycle_color(const std::vector<std::string>& colors, int index);
 
+// The text colour on colour `index` of the scale: its label colour, else the theme's node text.
+const std::string& scale_text_color(const MermaidTheme& theme, int index);
+
 // Mermaid's plain node: a box with rounded upper corners and a line in the
 // inverse colour along its bottom; the label centred in it.
 void scale_box(SvgWriter& svg, double x, double y, double w, double h, const std::string& fill,

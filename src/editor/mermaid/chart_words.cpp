@@ -1,8 +1,5 @@
 #include "editor/mermaid/chart_words.hpp"
 
-#include <charconv>
-#include <cmath>
-
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/flowchart.hpp"
 #include "store/text.hpp"
@@ -13,8 +10,6 @@ namespace {
 constexpr std::size_t kMaxLabel = 2000;  // bytes of one label
 constexpr std::size_t kMaxSections = 200;
 
-// "accTitle: …", "accDescr …": for screen readers, not drawn.
-bool accessibility_line(std::string_view line) { return line.starts_with("accTitle") || line.starts_with("accDescr"); }
 }  // namespace
 
 bool keyword_line(std::string_view line, std::string_view keyword, std::string_view& rest) {
@@ -31,7 +26,7 @@ std::optional<Status> shared_statement(const SourceLine& line, std::string& titl
     } else if (sections && keyword_line(line.text, "section", rest)) {
         if (sections->size() >= kMaxSections) return Status(too_many(line.number, "Abschnitte", kMaxSections));
         sections->push_back(label_text(rest));
-    } else if (!accessibility_line(line.text)) {
+    } else {
         return std::nullopt;
     }
     return ok_status();
@@ -40,20 +35,10 @@ std::optional<Status> shared_statement(const SourceLine& line, std::string& titl
 std::string label_text(std::string_view raw) {
     std::string_view t = trim(raw);
     if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = trim(t.substr(1, t.size() - 2));
-    if (t.size() >= 2 && t.front() == '`' && t.back() == '`') t = t.substr(1, t.size() - 2);
     if (t.size() <= kMaxLabel) return decode_entities(t);
     std::size_t cut = kMaxLabel;
     while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
     return decode_entities(t.substr(0, cut)) + "…";
-}
-
-std::optional<double> parse_number(std::string_view text) {
-    text = trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
 }
 
 Error too_many(int line, std::string_view what, std::size_t limit) {

@@ -17,17 +17,15 @@ struct SourceLine;
 // is then what follows, trimmed.
 bool keyword_line(std::string_view line, std::string_view keyword, std::string_view& rest);
 
-// The statements the chart kinds share: "title …", "section …" (when the
-// kind has sections, at most 200) and accessibility lines, which are skipped.
+// The statements the chart kinds share: "title …" and "section …" (when the
+// kind has sections, at most 200).
 // Nothing when the line is none of them, else whether it was read well.
 std::optional<Status> shared_statement(const SourceLine& line, std::string& title, std::vector<std::string>* sections);
 
-// A label as written: quotes or Markdown backticks around it are taken off,
-// Mermaid's "#…;" entities decoded, and a very long text cut with "…".
+// A label as written: quotes around it are taken off, Mermaid's "#…;"
+// entities decoded, and a very long text cut with "…". A Markdown string
+// keeps its backticks, so that label_lines styles it.
 std::string label_text(std::string_view raw);
-
-// A plain decimal number ("0.3", "-2", "1e-2"), nothing else on the text.
-std::optional<double> parse_number(std::string_view text);
 
 // "Zeile N: zu viele WHAT (höchstens LIMIT)"
 Error too_many(int line, std::string_view what, std::size_t limit);

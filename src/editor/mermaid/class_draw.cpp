@@ -82,16 +82,16 @@ void cardinality(SvgWriter& svg, const MermaidTheme& t, const std::vector<Point>
 
 }  // namespace
 
-Result<std::string> class_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front,
+Result<std::string> class_svg(const std::vector<SourceLine>& lines, const DiagramConfig& config,
                               const MermaidTheme& t) {
     auto parsed = parse_class_diagram(lines);
     if (!parsed) return Error{parsed.error()};
     const ClassDiagram& d = *parsed;
     if (d.classes.empty()) return syntax_error(lines[0].number, "mindestens eine Klasse erwartet");
-    const bool hide_empty_members = front_matter_flag(front, "hideEmptyMembersBox", false);
+    const bool hide_empty_members = config.flag("config.class.hideEmptyMembersBox", false);
     // Namespaces nest, a frame for each part of a dotted name; in the compact
     // form only the declared ones have a frame, side by side, with their full name.
-    const bool hierarchical = front_matter_flag(front, "hierarchicalNamespaces", true);
+    const bool hierarchical = config.flag("config.class.hierarchicalNamespaces", true);
 
     LayoutGraph g;
     g.dir = d.dir;

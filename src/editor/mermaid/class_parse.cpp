@@ -400,8 +400,7 @@ private:
 }  // namespace
 
 Result<ClassDiagram> parse_class_diagram(const std::vector<SourceLine>& lines) {
-    std::vector<SourceLine> statements = without_accessibility_texts(lines);
-    return ClassParser(statements).run();
+    return ClassParser(lines).run();
 }
 
 }  // namespace qv

@@ -9,6 +9,26 @@
 
 namespace qv {
 
+namespace {
+// Accessibility texts ("accTitle: …", "accDescr: …", "accDescr { … }" over
+// several lines) are not drawn: they are taken out for every kind here.
+void drop_accessibility_texts(std::vector<SourceLine>& lines) {
+    std::vector<SourceLine> kept;
+    kept.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view t = lines[i].text;
+        if (i == 0 || (!t.starts_with("accTitle") && !t.starts_with("accDescr"))) {
+            kept.push_back(std::move(lines[i]));
+            continue;
+        }
+        if (t.find('{') != std::string_view::npos && t.find('}') == std::string_view::npos)
+            while (i + 1 < lines.size() && lines[i].text.find('}') == std::string::npos) ++i;
+    }
+    lines = std::move(kept);
+}
+
+}  // namespace
+
 std::vector<SourceLine> source_lines(std::string_view source) {
     std::vector<SourceLine> out;
     int number = 0;
@@ -24,6 +44,7 @@ std::vector<SourceLine> source_lines(std::string_view source) {
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
+    drop_accessibility_texts(out);
     return out;
 }
 
@@ -48,33 +69,33 @@ Status parse_direction(std::string_view v, int line, RankDir& dir) {
 
 namespace {
 
+using Draw = Result<std::string> (*)(const std::vector<SourceLine>&, const MermaidTheme&);
+// A kind that also reads settings of its own from the diagram's configuration.
+using ConfiguredDraw = Result<std::string> (*)(const std::vector<SourceLine>&, const DiagramConfig&,
+                                               const MermaidTheme&);
+
 struct Kind {
     std::string_view keyword;
-    Result<std::string> (*draw)(const std::vector<SourceLine>&, const MermaidTheme&);
+    Draw draw = nullptr;
+    ConfiguredDraw configured = nullptr;
     // The kind draws a "title" statement itself: a front-matter title becomes one.
     bool own_title = false;
 };
 
 // Longer keywords first where one begins with another.
 const Kind kinds[] = {
-    {"flowchart-elk", flowchart_svg}, {"flowchart", flowchart_svg},   {"graph", flowchart_svg},
-    {"sequenceDiagram", sequence_svg, true}, {"pie", pie_svg, true}, {"stateDiagram-v2", state_svg}, {"stateDiagram", state_svg},
-    {"erDiagram", er_svg}, {"gantt", gantt_svg, true},
-    {"journey", journey_svg, true}, {"mindmap", mindmap_svg}, {"timeline", timeline_svg, true},
-    {"quadrantChart", quadrant_svg, true}, {"requirementDiagram", requirement_svg},
-    {"C4Context", c4_svg, true}, {"C4Container", c4_svg, true}, {"C4Component", c4_svg, true},
-    {"C4Dynamic", c4_svg, true}, {"C4Deployment", c4_svg, true},
-};
-
-// Kinds that also read settings from the front matter's own lines.
-struct ConfiguredKind {
-    std::string_view keyword;
-    Result<std::string> (*draw)(const std::vector<SourceLine>&, const std::vector<SourceLine>&, const MermaidTheme&);
-    bool own_title = false;
-};
-const ConfiguredKind configured_kinds[] = {
-    {"xychart-beta", xychart_svg, true}, {"xychart", xychart_svg, true}, {"gitGraph", gitgraph_svg},
-    {"classDiagram-v2", class_svg}, {"classDiagram", class_svg},
+    {"flowchart-elk", flowchart_svg},          {"flowchart", flowchart_svg},
+    {"graph", flowchart_svg},                  {"sequenceDiagram", sequence_svg, nullptr, true},
+    {"pie", pie_svg, nullptr, true},           {"stateDiagram-v2", state_svg},
+    {"stateDiagram", state_svg},               {"erDiagram", er_svg},
+    {"gantt", gantt_svg, nullptr, true},       {"journey", journey_svg, nullptr, true},
+    {"mindmap", mindmap_svg},                  {"timeline", timeline_svg, nullptr, true},
+    {"quadrantChart", quadrant_svg, nullptr, true}, {"requirementDiagram", requirement_svg},
+    {"C4Context", c4_svg, nullptr, true},      {"C4Container", c4_svg, nullptr, true},
+    {"C4Component", c4_svg, nullptr, true},    {"C4Dynamic", c4_svg, nullptr, true},
+    {"C4Deployment", c4_svg, nullptr, true},   {"xychart-beta", nullptr, xychart_svg, true},
+    {"xychart", nullptr, xychart_svg, true},   {"gitGraph", nullptr, gitgraph_svg},
+    {"classDiagram-v2", nullptr, class_svg},   {"classDiagram", nullptr, class_svg},
 };
 
 // Kinds Mermaid knows that are not drawn here, with their "-beta" names.
@@ -93,23 +114,6 @@ bool word_is(std::string_view line, std::string_view keyword) {
 
 // Mermaid's own limit on the length of a diagram's source.
 constexpr std::size_t kMaxSourceChars = 50000;
-
-// Accessibility texts ("accTitle: …", "accDescr: …", "accDescr { … }" over
-// several lines) are not drawn: they are taken out for every kind here.
-void drop_accessibility_texts(std::vector<SourceLine>& lines) {
-    std::vector<SourceLine> kept;
-    kept.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view t = lines[i].text;
-        if (i == 0 || (!t.starts_with("accTitle") && !t.starts_with("accDescr"))) {
-            kept.push_back(std::move(lines[i]));
-            continue;
-        }
-        if (t.find('{') != std::string_view::npos && t.find('}') == std::string_view::npos)
-            while (i + 1 < lines.size() && lines[i].text.find('}') == std::string::npos) ++i;
-    }
-    lines = std::move(kept);
-}
 
 bool has_title_statement(const std::vector<SourceLine>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -153,16 +157,6 @@ std::string svg_with_title(const std::string& svg, std::string_view title, const
     return out.finish(width, h + kBand);
 }
 
-// The lines of a front-matter block ("---" … "---") before the header; none without one.
-static std::vector<SourceLine> front_matter_lines(std::string_view source) {
-    std::vector<SourceLine> lines = source_lines(source);
-    if (lines.empty() || lines[0].text != "---") return {};
-    std::size_t i = 1;
-    while (i < lines.size() && lines[i].text != "---") ++i;
-    if (i >= lines.size()) return {};
-    return {lines.begin() + 1, lines.begin() + static_cast<std::ptrdiff_t>(i)};
-}
-
 Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& base_theme) {
     if (source.size() > 4 * kMaxSourceChars || char_count(source) > kMaxSourceChars)
         return Error{"Das Diagramm ist zu lang (höchstens 50000 Zeichen)"};
@@ -173,7 +167,6 @@ Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& 
     MermaidTheme theme = base_theme;
     apply_diagram_config(theme, configured->config);
     std::vector<SourceLine> lines = source_lines(configured->body);
-    drop_accessibility_texts(lines);
     if (lines.empty()) return Error{"Das Diagramm ist leer"};
     std::string title(configured->config.get("title").value_or(""));
     title = std::string(trim(title));
@@ -191,12 +184,7 @@ Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& 
     for (const auto& k : kinds) {
         if (!word_is(head, k.keyword)) continue;
         give_title(k.own_title);
-        return finish(k.draw(lines, theme), k.own_title);
-    }
-    for (const auto& k : configured_kinds) {
-        if (!word_is(head, k.keyword)) continue;
-        give_title(k.own_title);
-        return finish(k.draw(lines, front_matter_lines(valid), theme), k.own_title);
+        return finish(k.draw ? k.draw(lines, theme) : k.configured(lines, configured->config, theme), k.own_title);
     }
     for (auto u : unsupported)
         if (word_is(head, u)) {

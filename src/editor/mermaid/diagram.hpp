@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/mermaid/diagram_config.hpp"
 #include "editor/mermaid/graph_layout.hpp"
 #include "editor/mermaid/theme.hpp"
 #include "store/result.hpp"
@@ -13,7 +14,10 @@ namespace qv {
 
 Result<std::string> mermaid_to_svg(std::string_view source, const MermaidTheme& theme);
 
-// One source line with its 1-based number, comments and blank lines removed.
+// One source line with its 1-based number. A source's lines leave out blank
+// lines, comments and the accessibility texts ("accTitle: …", "accDescr: …",
+// "accDescr { … }" over several lines), which are not drawn; the header line
+// always stays.
 struct SourceLine {
     int number = 0;
     std::string text;  // trimmed
@@ -47,12 +51,12 @@ Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const Mer
 Result<std::string> quadrant_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
 Result<std::string> c4_svg(const std::vector<SourceLine>& lines, const MermaidTheme& theme);
-// These also read settings from the front matter (its lines between the "---").
-Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+// These also read settings of their own from the diagram's configuration.
+Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const DiagramConfig& config,
                                 const MermaidTheme& theme);
-Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const DiagramConfig& config,
                                  const MermaidTheme& theme);
-Result<std::string> class_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front_matter,
+Result<std::string> class_svg(const std::vector<SourceLine>& lines, const DiagramConfig& config,
                               const MermaidTheme& theme);
 
 }  // namespace qv

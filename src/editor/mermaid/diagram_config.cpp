@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "editor/mermaid/css_color.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -23,6 +24,20 @@ double DiagramConfig::number(std::string_view key, double fallback) const {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(d)) return fallback;
     return d;
+}
+
+bool DiagramConfig::flag(std::string_view key, bool fallback) const {
+    auto v = get(key);
+    if (!v) return fallback;
+    std::string low = ascii_lower(trim(*v));
+    if (low == "true") return true;
+    if (low == "false") return false;
+    return fallback;
+}
+
+std::optional<std::string> DiagramConfig::color(std::string_view key) const {
+    auto v = get(key);
+    return v ? css_color(*v) : std::nullopt;
 }
 
 namespace {

@@ -19,6 +19,10 @@ struct DiagramConfig {
     std::optional<std::string_view> get(std::string_view key) const;
     // A number, or `fallback` when the key is missing or no finite number.
     double number(std::string_view key, double fallback) const;
+    // "true" or "false" (any case), or `fallback` for anything else.
+    bool flag(std::string_view key, bool fallback) const;
+    // A valid CSS colour (see css_color), or nullopt; nothing else can reach a style.
+    std::optional<std::string> color(std::string_view key) const;
 };
 
 // The source with front matter and directives blanked out (line numbers keep

@@ -236,8 +236,7 @@ private:
 }  // namespace
 
 Result<ErDiagram> parse_er_diagram(const std::vector<SourceLine>& lines) {
-    std::vector<SourceLine> statements = without_accessibility_texts(lines);
-    return ErParser(statements).run();
+    return ErParser(lines).run();
 }
 
 }  // namespace qv

@@ -639,7 +639,7 @@ void subgraphs_as_edge_ends(Flowchart& fc) {
 Result<Flowchart> parse_flowchart(const std::vector<SourceLine>& source) {
     Flowchart fc;
     ParseState state{fc, {}, {}};
-    std::vector<SourceLine> lines = joined_statement_lines(without_accessibility_texts(source));
+    std::vector<SourceLine> lines = joined_statement_lines(source);
     if (lines.empty()) return Error{"Das Diagramm ist leer"};
     // header: "flowchart TD", "graph LR;" or a bare keyword
     {

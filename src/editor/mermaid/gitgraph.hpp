@@ -27,7 +27,7 @@ struct GitBranch {
     int head = -1;     // last commit, or -1
 };
 
-// What the front matter can change.
+// What a diagram's configuration (front matter, init directive) can change.
 struct GitGraphConfig {
     bool show_branches = true, show_commit_labels = true, rotate_labels = true, parallel = false;
     std::string main_name = "main";
@@ -44,7 +44,7 @@ struct GitGraph {
     std::vector<GitBranch> branches;  // in the order they were made; [0] is the main branch
 };
 
-GitGraphConfig gitgraph_config(const std::vector<SourceLine>& front_matter);
+GitGraphConfig gitgraph_config(const DiagramConfig& config);
 Result<GitGraph> parse_gitgraph(const std::vector<SourceLine>& lines, const GitGraphConfig& config);
 
 // The branches' indices in drawing order (lanes from top or left).

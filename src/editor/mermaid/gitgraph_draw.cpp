@@ -35,9 +35,9 @@ struct Look {
 
 }  // namespace
 
-Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front,
+Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const DiagramConfig& config,
                                  const MermaidTheme& t) {
-    GitGraphConfig cfg = gitgraph_config(front);
+    GitGraphConfig cfg = gitgraph_config(config);
     auto parsed = parse_gitgraph(lines, cfg);
     if (!parsed) return Error{parsed.error()};
     const GitGraph& g = *parsed;
@@ -271,7 +271,7 @@ Result<std::string> gitgraph_svg(const std::vector<SourceLine>& lines, const std
     if (g.commits.empty() && !cfg.show_branches) bounds.add_box(0, 0, 10, 10);
     if (bounds.x1 < bounds.x0) bounds.add_box(0, 0, 10, 10);
     double dx = kMargin - bounds.x0, dy = kMargin - bounds.y0;
-    svg.body = "<g transform=\"translate(" + svg_num(dx) + " " + svg_num(dy) + ")\">\n" + svg.body + "</g>\n";
+    shift_body(svg, dx, dy);
     return svg.finish(bounds.x1 - bounds.x0 + 2 * kMargin, bounds.y1 - bounds.y0 + 2 * kMargin);
 }
 

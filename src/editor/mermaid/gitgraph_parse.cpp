@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "editor/mermaid/diagram_config.hpp"
 #include "editor/mermaid/flowchart.hpp"
 #include "editor/mermaid/gitgraph.hpp"
 #include "editor/mermaid/source_text.hpp"
@@ -247,18 +248,16 @@ private:
 
 }  // namespace
 
-GitGraphConfig gitgraph_config(const std::vector<SourceLine>& fm) {
+GitGraphConfig gitgraph_config(const DiagramConfig& config) {
     GitGraphConfig c;
-    c.show_branches = front_matter_flag(fm, "showBranches", true);
-    c.show_commit_labels = front_matter_flag(fm, "showCommitLabel", true);
-    c.rotate_labels = front_matter_flag(fm, "rotateCommitLabel", true);
-    c.parallel = front_matter_flag(fm, "parallelCommits", false);
-    if (auto v = front_matter_value(fm, "mainBranchName"); v && !v->empty()) c.main_name = *v;
-    c.main_order = front_matter_number(fm, "mainBranchOrder", 0, -1e6, 1e6);
-    auto color = [&](const std::string& key) {
-        auto v = front_matter_value(fm, key);
-        return v && safe_style_value(*v) ? *v : std::string();
-    };
+    const std::string k = "config.gitGraph.", v = "config.themeVariables.";
+    c.show_branches = config.flag(k + "showBranches", true);
+    c.show_commit_labels = config.flag(k + "showCommitLabel", true);
+    c.rotate_labels = config.flag(k + "rotateCommitLabel", true);
+    c.parallel = config.flag(k + "parallelCommits", false);
+    if (auto name = config.get(k + "mainBranchName"); name && !trim(*name).empty()) c.main_name = trim(*name);
+    c.main_order = std::clamp(config.number(k + "mainBranchOrder", 0), -1e6, 1e6);
+    auto color = [&](const std::string& key) { return config.color(v + key).value_or(std::string()); };
     for (int i = 0; i < 8; ++i) {
         c.git.push_back(color("git" + std::to_string(i)));
         c.inv.push_back(color("gitInv" + std::to_string(i)));
@@ -269,8 +268,8 @@ GitGraphConfig gitgraph_config(const std::vector<SourceLine>& fm) {
     c.tag_color = color("tagLabelColor");
     c.tag_bg = color("tagLabelBackground");
     c.tag_border = color("tagLabelBorder");
-    c.commit_label_px = front_matter_number(fm, "commitLabelFontSize", 10, 6, 40);
-    c.tag_label_px = front_matter_number(fm, "tagLabelFontSize", 10, 6, 40);
+    c.commit_label_px = std::clamp(config.number(v + "commitLabelFontSize", 10), 6.0, 40.0);
+    c.tag_label_px = std::clamp(config.number(v + "tagLabelFontSize", 10), 6.0, 40.0);
     return c;
 }
 

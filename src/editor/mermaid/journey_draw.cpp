@@ -43,13 +43,17 @@ Result<std::string> journey_svg(const std::vector<SourceLine>& lines, const Merm
     svg.theme = &th;
     const double top = j.title.empty() ? 20 : 60;
     // the actors' legend on the left
+    std::vector<TextBox> legend;
     double legend_w = 0;
-    for (const auto& a : j.actors) legend_w = std::max(legend_w, text_width(th.font_family, a, kLegend));
+    for (const auto& a : j.actors) {
+        legend.push_back(text_box(th, a, kLegend));
+        legend_w = std::max(legend_w, legend.back().w);
+    }
     const double left = j.actors.empty() ? 40 : std::max(150.0, 20 + 2 * kDot + 8 + legend_w + 30);
     for (std::size_t i = 0; i < j.actors.size(); ++i) {
         double y = top + 10 + 22.0 * static_cast<double>(i);
         svg.circle(20 + kDot, y, kDot, cycle_color(th.actor_colors, static_cast<int>(i)), th.face_stroke, 1);
-        svg.text(20 + 2 * kDot + 8, y, {j.actors[i]}, kLegend, th.text_color, TextAnchor::Start);
+        svg.text(20 + 2 * kDot + 8, y, legend[i].lines, kLegend, th.text_color, TextAnchor::Start);
     }
 
     // tasks are as tall as the tallest wrapped name needs
@@ -95,9 +99,9 @@ Result<std::string> journey_svg(const std::vector<SourceLine>& lines, const Merm
     arrow(svg, {left - 20, axis_y}, {right + 20, axis_y}, th.line_color, 2);
     double width = right + 40;
     if (!j.title.empty()) {
-        double tw = text_width(th.font_family, j.title, kTitle, true);
-        svg.text(left, 30, {j.title}, kTitle, th.text_color, TextAnchor::Start, true);
-        width = std::max(width, left + tw + 20);
+        TextBox title = text_box(th, j.title, kTitle, true);
+        svg.text(left, 30, title.lines, kTitle, th.text_color, TextAnchor::Start, true);
+        width = std::max(width, left + title.w + 20);
     }
     double height = std::max(axis_y + 20, top + 10 + 22.0 * static_cast<double>(j.actors.size()));
     return svg.finish(width, height);

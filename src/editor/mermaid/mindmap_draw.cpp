@@ -111,7 +111,7 @@ Result<std::string> mindmap_svg(const std::vector<SourceLine>& lines, const Merm
     auto fill_of = [&](std::size_t i) {
         return i == 0 ? th.mindmap_root_fill : cycle_color(th.scale_colors, places[i].branch);
     };
-    auto text_of = [&](std::size_t i) { return i == 0 ? th.mindmap_root_text : th.primary_text_color; };
+    auto text_of = [&](std::size_t i) { return i == 0 ? th.mindmap_root_text : scale_text_color(th, places[i].branch); };
     // branches first, thinner further out, so that the nodes cover their ends
     for (std::size_t i = 1; i < n; ++i) {
         const MindPlace& c = places[i];

@@ -1,9 +1,9 @@
 #include "editor/mermaid/pie.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "editor/mermaid/flowchart.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 #include "editor/mermaid/text_metrics.hpp"
 #include "store/text.hpp"
@@ -31,14 +31,13 @@ void header_words(PieChart& pie, std::string_view s) {
 Result<PieChart> parse_pie(const std::vector<SourceLine>& lines) {
     PieChart pie;
     header_words(pie, trim(std::string_view(lines[0].text).substr(3)));
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::string_view t = lines[i].text;
-        int n = lines[i].number;
+    Status st = each_statement(lines, [&pie](const SourceLine& line) -> Status {
+        std::string_view t = line.text;
+        const int n = line.number;
         if (t.starts_with("title") || t.starts_with("showData")) {
             header_words(pie, t);
-            continue;
+            return ok_status();
         }
-        if (t.starts_with("accTitle") || t.starts_with("accDescr")) continue;
         if (t.front() != '"') return syntax_error(n, "„\"Beschriftung\" : Wert“ erwartet, gefunden „" + std::string(t) + "“");
         std::size_t q = t.find('"', 1);
         if (q == std::string_view::npos) return syntax_error(n, "schließendes „\"“ erwartet");
@@ -46,12 +45,12 @@ Result<PieChart> parse_pie(const std::vector<SourceLine>& lines) {
         std::string_view rest = trim(t.substr(q + 1));
         if (rest.empty() || rest.front() != ':') return syntax_error(n, "„:“ nach der Beschriftung erwartet");
         rest = trim(rest.substr(1));
-        double v = 0;
-        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
-        if (ec != std::errc() || end != rest.data() + rest.size() || !std::isfinite(v) || v < 0)
-            return syntax_error(n, "eine Zahl ≥ 0 erwartet, gefunden „" + std::string(rest) + "“");
-        pie.slices.push_back({label, v});
-    }
+        auto v = read_number(rest);
+        if (!v || *v < 0) return syntax_error(n, "eine Zahl ≥ 0 erwartet, gefunden „" + std::string(rest) + "“");
+        pie.slices.push_back({label, *v});
+        return ok_status();
+    });
+    if (!st) return Error{st.error()};
     return pie;
 }
 

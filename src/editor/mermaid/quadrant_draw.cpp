@@ -13,12 +13,22 @@ constexpr double kAxis = 16, kAxisPad = 5;     // axis texts
 constexpr double kQuadrant = 16;
 constexpr double kPointText = 12, kPointPad = 5;
 
+// A label's lines at (x, cy).
+void label(SvgWriter& svg, double x, double cy, const std::string& text, double px, const std::string& color,
+           TextAnchor anchor = TextAnchor::Middle) {
+    svg.text(x, cy, label_lines(text, svg.theme->font_family, px), px, color, anchor);
+}
+
 // Text turned a quarter to the left, so that it reads upwards, centred on (x, cy) before turning.
-void upward_text(SvgWriter& svg, double x, double cy, const std::string& label, double px, const std::string& color,
+void upward_text(SvgWriter& svg, double x, double cy, const std::string& text, double px, const std::string& color,
                  TextAnchor anchor) {
-    svg.body += "<g transform=\"rotate(-90," + svg_num(x) + "," + svg_num(cy) + ")\">\n";
-    svg.text(x, cy, {label}, px, color, anchor);
-    svg.body += "</g>\n";
+    begin_rotation(svg, -90, x, cy);
+    label(svg, x, cy, text, px, color, anchor);
+    end_rotation(svg);
+}
+
+const std::string& or_else(const std::string& color, const std::string& fallback) {
+    return color.empty() ? fallback : color;
 }
 
 }  // namespace
@@ -48,32 +58,36 @@ Result<std::string> quadrant_svg(const std::vector<SourceLine>& lines, const Mer
         if (q.quadrants[i].empty()) continue;
         TextBox box = wrapped_box(th, q.quadrants[i], kQuadrant, hw - 10);
         double cy = points ? origin[i].y + 5 + box.h / 2 : origin[i].y + hh / 2;
-        svg.text(origin[i].x + hw / 2, cy, box.lines, kQuadrant, th.primary_text_color);
+        svg.text(origin[i].x + hw / 2, cy, box.lines, kQuadrant, or_else(th.quadrant_texts[i], th.primary_text_color));
     }
-    svg.line(x0 + hw, y0, x0 + hw, y0 + h, th.quadrant_border, 1);
-    svg.line(x0, y0 + hh, x0 + w, y0 + hh, th.quadrant_border, 1);
+    svg.line(x0 + hw, y0, x0 + hw, y0 + h, th.quadrant_inner_border, 1);
+    svg.line(x0, y0 + hh, x0 + w, y0 + hh, th.quadrant_inner_border, 1);
     svg.rect(x0, y0, w, h, {}, th.quadrant_border, 2);
 
     // axis texts: centred on their half without points, else from its start
     const TextAnchor anchor = points ? TextAnchor::Start : TextAnchor::Middle;
     const double along = points ? kAxisPad : hw / 2;
     const double x_text_y = points ? y0 + h + kAxisPad + line_h / 2 : kPad + title_h + kAxisPad + line_h / 2;
-    if (!q.x_left.empty()) svg.text(x0 + along, x_text_y, {q.x_left}, kAxis, th.primary_text_color, anchor);
-    if (!q.x_right.empty()) svg.text(x0 + hw + along, x_text_y, {q.x_right}, kAxis, th.primary_text_color, anchor);
+    const std::string& x_ink = or_else(th.quadrant_x_text, th.primary_text_color);
+    const std::string& y_ink = or_else(th.quadrant_y_text, th.primary_text_color);
+    if (!q.x_left.empty()) label(svg, x0 + along, x_text_y, q.x_left, kAxis, x_ink, anchor);
+    if (!q.x_right.empty()) label(svg, x0 + hw + along, x_text_y, q.x_right, kAxis, x_ink, anchor);
     const double y_text_x = kPad + kAxisPad + line_h / 2;
     const double y_along = points ? kAxisPad : hh / 2;
     if (!q.y_bottom.empty())
-        upward_text(svg, y_text_x, y0 + h - y_along, q.y_bottom, kAxis, th.primary_text_color, anchor);
-    if (!q.y_top.empty()) upward_text(svg, y_text_x, y0 + hh - y_along, q.y_top, kAxis, th.primary_text_color, anchor);
+        upward_text(svg, y_text_x, y0 + h - y_along, q.y_bottom, kAxis, y_ink, anchor);
+    if (!q.y_top.empty()) upward_text(svg, y_text_x, y0 + hh - y_along, q.y_top, kAxis, y_ink, anchor);
 
     const PointStyle theme_style{th.quadrant_point, th.quadrant_point, 5, 0};
     for (const auto& p : q.points) {
         PointStyle s = resolved_style(q, p, theme_style);
         double cx = x0 + p.x * w, cy = y0 + (1 - p.y) * h;
         svg.circle(cx, cy, s.radius, s.fill, s.stroke_width > 0 ? s.stroke : "", s.stroke_width);
-        svg.text(cx, cy + s.radius + kPointPad + kPointText * 0.75, {p.label}, kPointText, th.primary_text_color);
+        label(svg, cx, cy + s.radius + kPointPad + kPointText * 0.75, p.label, kPointText,
+              or_else(th.quadrant_point_text, th.primary_text_color));
     }
-    if (!q.title.empty()) svg.text(width / 2, kTitlePad + kTitle * 0.75, {q.title}, kTitle, th.text_color);
+    if (!q.title.empty())
+        label(svg, width / 2, kTitlePad + kTitle * 0.75, q.title, kTitle, or_else(th.quadrant_title, th.text_color));
     return svg.finish(width, height);
 }
 

@@ -1,4 +1,6 @@
 #include "editor/mermaid/chart_words.hpp"
+#include "editor/mermaid/css_color.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "editor/mermaid/flowchart.hpp"
 #include "editor/mermaid/quadrant.hpp"
 #include "store/text.hpp"
@@ -29,12 +31,12 @@ Status style_list(std::string_view list, int line, PointStyle& style) {
             return syntax_error(line, "Stilangabe „Name: Wert“ erwartet, gefunden „" + std::string(item) + "“");
         std::string_view key = trim(item.substr(0, colon)), value = trim(item.substr(colon + 1));
         if (key == "color" || key == "stroke-color") {
-            if (!safe_style_value(value) || value.find(' ') != std::string_view::npos)
-                return syntax_error(line, "Farbe erwartet, gefunden „" + std::string(value) + "“");
-            (key == "color" ? style.fill : style.stroke) = std::string(value);
+            auto color = css_color(value);
+            if (!color) return syntax_error(line, "Farbe erwartet, gefunden „" + std::string(value) + "“");
+            (key == "color" ? style.fill : style.stroke) = *color;
         } else if (key == "radius" || key == "stroke-width") {
             if (value.ends_with("px")) value.remove_suffix(2);
-            auto v = parse_number(value);
+            auto v = read_number(value);
             double limit = key == "radius" ? kMaxRadius : kMaxStroke;
             if (!v || *v < 0 || *v > limit)
                 return syntax_error(line, "Zahl von 0 bis " + std::to_string(static_cast<int>(limit)) +
@@ -52,13 +54,12 @@ Status style_list(std::string_view list, int line, PointStyle& style) {
 
 Result<QuadrantChart> parse_quadrant(const std::vector<SourceLine>& lines) {
     QuadrantChart q;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::string_view t = lines[i].text;
-        const int n = lines[i].number;
+    Status st = each_statement(lines, [&](const SourceLine& line) -> Status {
+        if (auto shared = shared_statement(line, q.title, nullptr)) return *shared;
+        std::string_view t = line.text;
+        const int n = line.number;
         std::string_view rest;
-        if (auto shared = shared_statement(lines[i], q.title, nullptr)) {
-            if (!*shared) return Error{shared->error()};
-        } else if (keyword_line(t, "x-axis", rest)) {
+        if (keyword_line(t, "x-axis", rest)) {
             axis(rest, q.x_left, q.x_right);
         } else if (keyword_line(t, "y-axis", rest)) {
             axis(rest, q.y_bottom, q.y_top);
@@ -70,7 +71,7 @@ Result<QuadrantChart> parse_quadrant(const std::vector<SourceLine>& lines) {
             if (sp == std::string_view::npos) return syntax_error(n, "„classDef Name Stile“ erwartet");
             if (q.classes.size() >= kMaxClasses) return too_many(n, "Klassen", kMaxClasses);
             PointStyle style;
-            if (auto st = style_list(rest.substr(sp + 1), n, style); !st) return Error{st.error()};
+            if (auto st = style_list(rest.substr(sp + 1), n, style); !st) return st;
             q.classes[std::string(rest.substr(0, sp))] = style;
         } else {
             // Name(:::class)?: [x, y] styles
@@ -90,17 +91,19 @@ Result<QuadrantChart> parse_quadrant(const std::vector<SourceLine>& lines) {
             p.label = label_text(name);
             std::string_view coords = t.substr(open + 1, close - open - 1);
             std::size_t comma = coords.find(',');
-            auto x = comma == std::string_view::npos ? std::nullopt : parse_number(coords.substr(0, comma));
-            auto y = comma == std::string_view::npos ? std::nullopt : parse_number(coords.substr(comma + 1));
+            auto x = comma == std::string_view::npos ? std::nullopt : read_number(coords.substr(0, comma));
+            auto y = comma == std::string_view::npos ? std::nullopt : read_number(coords.substr(comma + 1));
             if (!x || !y || *x < 0 || *x > 1 || *y < 0 || *y > 1)
                 return syntax_error(n, "Koordinaten „[x, y]“ zwischen 0 und 1 erwartet, gefunden „[" +
                                            std::string(coords) + "]“");
             p.x = *x;
             p.y = *y;
-            if (auto st = style_list(t.substr(close + 1), n, p.style); !st) return Error{st.error()};
+            if (auto st = style_list(t.substr(close + 1), n, p.style); !st) return st;
             q.points.push_back(std::move(p));
         }
-    }
+        return ok_status();
+    });
+    if (!st) return Error{st.error()};
     return q;
 }
 

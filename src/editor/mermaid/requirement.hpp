@@ -8,6 +8,7 @@
 #include "editor/mermaid/diagram.hpp"
 #include "editor/mermaid/flowchart.hpp"
 #include "editor/mermaid/graph_layout.hpp"
+#include "editor/mermaid/styles.hpp"
 
 namespace qv {
 
@@ -18,20 +19,17 @@ enum class ReqKind {
 
 enum class ReqRelKind { Contains, Copies, Derives, Satisfies, Verifies, Refines, Traces };
 
-struct ReqStyle {
-    FlowStyle look;
-    bool bold = false;
-};
-
 struct ReqNode {
     std::string name;
+    bool markdown_name = false;  // written in quotes: drawn as a Markdown string
     ReqKind kind = ReqKind::Requirement;
     // requirements
     std::string id, text, risk, verify;  // risk and verify as shown ("High", "Test")
     // elements
     std::string type, docref;
+    // (id, text, type and docref hold a quoted value as a Markdown string, in backticks)
     std::vector<std::string> classes;
-    ReqStyle style;  // from "style" statements
+    FlowStyle style;  // from "style" statements
 };
 
 struct ReqRelation {
@@ -43,7 +41,7 @@ struct RequirementDiagram {
     RankDir dir = RankDir::TB;
     std::vector<ReqNode> nodes;
     std::vector<ReqRelation> relations;
-    std::map<std::string, ReqStyle> class_defs;
+    std::map<std::string, FlowStyle> class_defs;
 };
 
 Result<RequirementDiagram> parse_requirement_diagram(const std::vector<SourceLine>& lines);
@@ -54,6 +52,6 @@ std::string req_kind_title(ReqKind kind);
 std::string_view req_relation_name(ReqRelKind kind);
 
 // The style a node is drawn with: classDef default, its classes in order, then its own style.
-ReqStyle req_node_style(const RequirementDiagram& d, const ReqNode& node);
+FlowStyle req_node_style(const RequirementDiagram& d, const ReqNode& node);
 
 }  // namespace qv

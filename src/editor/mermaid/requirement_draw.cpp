@@ -22,8 +22,11 @@ struct ReqBox {
 
 std::vector<std::string> field_texts(const ReqNode& n) {
     std::vector<std::string> out;
+    // "Key: value", in the value's backticks where it is a Markdown string
     auto add = [&](const char* key, const std::string& v) {
-        if (!v.empty()) out.push_back(std::string(key) + ": " + v);
+        if (v.empty()) return;
+        if (is_markdown_label(v)) out.push_back("`" + std::string(key) + ": " + v.substr(1));
+        else out.push_back(std::string(key) + ": " + v);
     };
     if (n.kind == ReqKind::Element) {
         add("Type", n.type);
@@ -41,8 +44,9 @@ ReqBox measure(const MermaidTheme& t, const ReqNode& n, bool bold) {
     ReqBox b;
     std::string kind = req_kind_title(n.kind);
     if (!kind.empty()) b.kind = text_box(t, kind);
-    b.name = text_box(t, n.name, 0, true);
-    for (const auto& f : field_texts(n)) b.fields.push_back(text_box(t, f, 0, bold));
+    // Markdown strings as one line each, as the box grows to its texts
+    b.name = text_box(t, n.markdown_name && !is_markdown_label(n.name) ? "`" + n.name + "`" : n.name, 0, true, 0);
+    for (const auto& f : field_texts(n)) b.fields.push_back(text_box(t, f, 0, bold, 0));
     double w = std::max(b.kind.w, b.name.w);
     double fh = 0;
     for (const auto& f : b.fields) {
@@ -53,12 +57,6 @@ ReqBox measure(const MermaidTheme& t, const ReqNode& n, bool bold) {
     b.w = std::max(w + 2 * kInset, 120.0);
     b.h = b.title_h + (b.fields.empty() ? 0 : fh + 2 * kGap);
     return b;
-}
-
-double stroke_width_of(const std::string& v, double fallback) {
-    if (v.empty()) return fallback;
-    double w = std::atof(v.c_str());
-    return w > 0 && w < 50 ? w : fallback;
 }
 
 // The circle with a cross where a "contains" line leaves the containing box.
@@ -85,7 +83,7 @@ Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const 
     const RequirementDiagram& d = *parsed;
     if (d.nodes.empty()) return syntax_error(lines[0].number, "mindestens eine Anforderung oder ein Element erwartet");
 
-    std::vector<ReqStyle> styles;
+    std::vector<FlowStyle> styles;
     std::vector<ReqBox> boxes;
     LayoutGraph g;
     g.dir = d.dir;
@@ -93,7 +91,7 @@ Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const 
     g.node_sep = 60;
     for (const auto& n : d.nodes) {
         styles.push_back(req_node_style(d, n));
-        boxes.push_back(measure(t, n, styles.back().bold));
+        boxes.push_back(measure(t, n, style_bold(styles.back())));
         g.nodes.push_back({boxes.back().w, boxes.back().h, LayoutShape::Box, -1});
     }
     std::vector<TextBox> labels;
@@ -120,7 +118,8 @@ Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const 
         if (pl.edges[i].label_center) draw_edge_label(svg, *pl.edges[i].label_center, labels[i], t.text_color);
     for (std::size_t i = 0; i < d.nodes.size(); ++i) {
         const ReqBox& b = boxes[i];
-        const FlowStyle& st = styles[i].look;
+        const FlowStyle& st = styles[i];
+        const bool bold = style_bold(st);
         const NodePlace& p = pl.nodes[i];
         double x = p.cx - p.width / 2, y = p.cy - p.height / 2;
         const std::string& fill = st.fill.empty() ? t.node_fill : st.fill;
@@ -129,20 +128,20 @@ Result<std::string> requirement_svg(const std::vector<SourceLine>& lines, const 
         const std::string ink = !st.color.empty() ? st.color
                                 : st.fill.empty() ? t.primary_text_color
                                                   : readable_text(st.fill, t.primary_text_color);
-        svg.rect(x, y, p.width, p.height, fill, stroke, stroke_width_of(st.stroke_width, 1), 0,
+        svg.rect(x, y, p.width, p.height, fill, stroke, style_width(st.stroke_width, 1), 0,
                  st.dash.empty() ? std::string() : "stroke-dasharray:" + st.dash);
         double ty = y + kGap;
         if (!b.kind.lines.empty()) {
-            svg.text(p.cx, ty + b.kind.h / 2, b.kind.lines, t.font_size, ink, TextAnchor::Middle, styles[i].bold);
+            svg.text(p.cx, ty + b.kind.h / 2, b.kind.lines, t.font_size, ink, TextAnchor::Middle, bold);
             ty += b.kind.h;
         }
         svg.text(p.cx, ty + b.name.h / 2, b.name.lines, t.font_size, ink, TextAnchor::Middle, true);
         if (b.fields.empty()) continue;
         double sep = y + b.title_h;
-        svg.line(x, sep, x + p.width, sep, stroke, stroke_width_of(st.stroke_width, 1));
+        svg.line(x, sep, x + p.width, sep, stroke, style_width(st.stroke_width, 1));
         ty = sep + kGap;
         for (const auto& f : b.fields) {
-            svg.text(x + kInset, ty + f.h / 2, f.lines, t.font_size, ink, TextAnchor::Start, styles[i].bold);
+            svg.text(x + kInset, ty + f.h / 2, f.lines, t.font_size, ink, TextAnchor::Start, bold);
             ty += f.h;
         }
     }

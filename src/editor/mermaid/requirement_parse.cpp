@@ -3,6 +3,7 @@
 
 #include "editor/mermaid/requirement.hpp"
 #include "editor/mermaid/source_text.hpp"
+#include "editor/mermaid/svg_writer.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -39,28 +40,20 @@ std::string pick(std::string_view v, std::initializer_list<std::string_view> all
     return {};
 }
 
-void merge(ReqStyle& into, const ReqStyle& from) {
-    const FlowStyle& f = from.look;
-    if (!f.fill.empty()) into.look.fill = f.fill;
-    if (!f.stroke.empty()) into.look.stroke = f.stroke;
-    if (!f.stroke_width.empty()) into.look.stroke_width = f.stroke_width;
-    if (!f.color.empty()) into.look.color = f.color;
-    if (!f.dash.empty()) into.look.dash = f.dash;
-    into.bold = into.bold || from.bold;
+FlowStyle style_of(std::string_view props) {
+    FlowStyle s;
+    apply_style_list(s, props);
+    return s;
 }
 
-ReqStyle style_of(std::string_view props) {
-    ReqStyle s;
-    apply_style_list(s.look, props);
-    for (auto item : split_outside_quotes(props, ',')) {
-        std::size_t colon = item.find(':');
-        if (colon == std::string_view::npos) continue;
-        std::string key = ascii_lower(trim(item.substr(0, colon)));
-        std::string value = ascii_lower(trim(item.substr(colon + 1)));
-        if (!value.empty() && value.back() == ';') value.pop_back();
-        if (key == "font-weight") s.bold = value == "bold" || value == "bolder" || value == "700" || value == "800" || value == "900";
-    }
-    return s;
+// A field's value as drawn: a quoted one is a Markdown string (bold and
+// italic inside), a bare one plain text.
+std::string shown_text(std::string_view raw) {
+    raw = trim(raw);
+    const bool quoted = raw.size() >= 2 && raw.front() == '"' && raw.back() == '"';
+    std::string text = decode_entities(unquote(raw));
+    if (!quoted || text.empty() || is_markdown_label(text)) return text;
+    return "`" + text + "`";
 }
 
 std::vector<std::string> names_of(std::string_view list) {
@@ -99,7 +92,7 @@ private:
     }
 
     // "name", "name:::a,b" or a quoted name; the classes go to `classes`.
-    static std::string name_and_classes(std::string_view s, std::vector<std::string>& classes) {
+    static std::string name_and_classes(std::string_view s, std::vector<std::string>& classes, bool* quoted = nullptr) {
         s = trim(s);
         std::size_t cls = s.rfind(":::");
         if (cls != std::string_view::npos && (s.empty() || s.front() != '"' || cls > s.rfind('"'))) {
@@ -107,6 +100,7 @@ private:
                 if (!c.empty()) classes.emplace_back(c);
             s = trim(s.substr(0, cls));
         }
+        if (quoted) *quoted = s.size() >= 2 && s.front() == '"' && s.back() == '"';
         return decode_entities(unquote(s));
     }
 
@@ -117,15 +111,16 @@ private:
             return syntax_error(n, "„Feld: Wert“ oder „}“ erwartet, gefunden „" + std::string(t) + "“");
         std::string key = ascii_lower(trim(t.substr(0, colon)));
         std::string value = decode_entities(unquote(t.substr(colon + 1)));
+        std::string shown = shown_text(t.substr(colon + 1));
         bool element = node.kind == ReqKind::Element;
         if (element) {
-            if (key == "type") node.type = value;
-            else if (key == "docref") node.docref = value;
+            if (key == "type") node.type = shown;
+            else if (key == "docref") node.docref = shown;
             else return syntax_error(n, "Feld „type“ oder „docRef“ erwartet, gefunden „" + key + "“");
             return ok_status();
         }
-        if (key == "id") node.id = value;
-        else if (key == "text") node.text = value;
+        if (key == "id") node.id = shown;
+        else if (key == "text") node.text = shown;
         else if (key == "risk") {
             node.risk = pick(value, {"Low", "Medium", "High"});
             if (node.risk.empty()) return syntax_error(n, "Risiko „low“, „medium“ oder „high“ erwartet, gefunden „" + value + "“");
@@ -212,7 +207,7 @@ private:
         if (kw == "classDef") {
             auto [names, props] = first_word(rest);
             if (names.empty()) return syntax_error(n, "Klassenname nach „classDef“ erwartet");
-            for (const auto& name : names_of(names)) merge(d_.class_defs[name], style_of(props));
+            for (const auto& name : names_of(names)) merge_style(d_.class_defs[name], style_of(props));
             return ok_status();
         }
         if (kw == "class") {
@@ -226,11 +221,11 @@ private:
         if (kw == "style") {
             auto [names, props] = first_word(rest);
             if (names.empty()) return syntax_error(n, "Name nach „style“ erwartet");
-            ReqStyle s = style_of(props);
+            FlowStyle s = style_of(props);
             for (const auto& name : names_of(names)) {
                 auto i = node(name, n);
                 if (!i) return Error{i.error()};
-                merge(d_.nodes[*i].style, s);
+                merge_style(d_.nodes[*i].style, s);
             }
             return ok_status();
         }
@@ -246,12 +241,14 @@ private:
                 spec = trim(spec.substr(0, spec.size() - 1));
             }
             std::vector<std::string> classes;
-            std::string name = name_and_classes(spec, classes);
+            bool quoted = false;
+            std::string name = name_and_classes(spec, classes, &quoted);
             if (name.empty()) return syntax_error(n, "Name nach „" + std::string(kw) + "“ erwartet");
             auto i = node(name, n);
             if (!i) return Error{i.error()};
             ReqNode& nd = d_.nodes[*i];
             nd.kind = kwd.kind;
+            nd.markdown_name = quoted;
             nd.classes.insert(nd.classes.end(), classes.begin(), classes.end());
             if (!closed) {
                 if (brace) open_ = static_cast<int>(*i);
@@ -297,12 +294,12 @@ std::string_view req_relation_name(ReqRelKind kind) {
     return {};
 }
 
-ReqStyle req_node_style(const RequirementDiagram& d, const ReqNode& node) {
-    ReqStyle s;
-    if (auto it = d.class_defs.find("default"); it != d.class_defs.end()) merge(s, it->second);
+FlowStyle req_node_style(const RequirementDiagram& d, const ReqNode& node) {
+    FlowStyle s;
+    if (auto it = d.class_defs.find("default"); it != d.class_defs.end()) merge_style(s, it->second);
     for (const auto& c : node.classes)
-        if (auto it = d.class_defs.find(c); it != d.class_defs.end()) merge(s, it->second);
-    merge(s, node.style);
+        if (auto it = d.class_defs.find(c); it != d.class_defs.end()) merge_style(s, it->second);
+    merge_style(s, node.style);
     return s;
 }
 

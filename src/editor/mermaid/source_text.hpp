@@ -1,6 +1,6 @@
 #pragma once
 // Reading the pieces of a diagram line: quoted or bare texts, comma lists,
-// numbers as Mermaid writes them, and the settings of a front-matter block.
+// and numbers as Mermaid writes them.
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,21 +24,8 @@ std::optional<double> read_number(std::string_view s);
 // The first word of `s` (up to a blank) and the rest, trimmed.
 std::pair<std::string_view, std::string_view> first_word(std::string_view s);
 
-// The lines without the accessibility texts ("accTitle: …", "accDescr: …"
-// and "accDescr { … }" blocks); the header line stays.
-std::vector<SourceLine> without_accessibility_texts(const std::vector<SourceLine>& lines);
-
-// Hands each line after the header to `statement`, in order, leaving out the
-// accessibility texts; the first error stops and is given back.
+// Hands each line after the header to `statement`, in order; the first
+// error stops and is given back.
 Status each_statement(const std::vector<SourceLine>& lines, const std::function<Status(const SourceLine&)>& statement);
-
-// "key: value" settings of a front-matter block, looked up by the key's last
-// name ("showBranches" finds "gitGraph: / showBranches: false"); the value
-// without its quotes. The last line with that key wins.
-std::optional<std::string> front_matter_value(const std::vector<SourceLine>& front, std::string_view key);
-bool front_matter_flag(const std::vector<SourceLine>& front, std::string_view key, bool fallback);
-// A number, limited to [lo, hi]; `fallback` when absent or unreadable.
-double front_matter_number(const std::vector<SourceLine>& front, std::string_view key, double fallback, double lo,
-                           double hi);
 
 }  // namespace qv

@@ -278,8 +278,7 @@ private:
 }  // namespace
 
 Result<StateDiagram> parse_state_diagram(const std::vector<SourceLine>& lines) {
-    std::vector<SourceLine> statements = without_accessibility_texts(lines);
-    return StateParser(statements).run();
+    return StateParser(lines).run();
 }
 
 }  // namespace qv

@@ -3,26 +3,27 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "editor/mermaid/css_color.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 #include "editor/mermaid/text_metrics.hpp"
 #include "store/text.hpp"
 
 namespace qv {
 
+namespace {
+
+// A CSS value that can only be a length, a keyword or a dash list.
 bool safe_style_value(std::string_view v) {
     v = trim(v);
     if (v.empty() || v.size() > 64) return false;
-    std::string low = ascii_lower(v);
-    bool func = low.starts_with("rgb(") || low.starts_with("rgba(") || low.starts_with("hsl(") ||
-                low.starts_with("hsla(");
     for (char c : v) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '#' || c == '.' || c == ',' || c == '%' || c == ' ' || c == '-') continue;
-        if (func && (c == '(' || c == ')')) continue;
-        return false;
+        if (!std::isalnum(u) && c != '.' && c != ',' && c != '%' && c != ' ' && c != '-') return false;
     }
     return true;
 }
+
+}  // namespace
 
 void apply_style_list(FlowStyle& style, std::string_view list) {
     std::size_t pos = 0;
@@ -44,12 +45,20 @@ void apply_style_list(FlowStyle& style, std::string_view list) {
         std::string_view v = trim(value);
         if (!v.empty() && v.back() == ';') v.remove_suffix(1);
         if (v.ends_with("!important")) v = trim(v.substr(0, v.size() - 10));
+        const bool colour = key == "fill" || key == "background" || key == "background-color" || key == "stroke" ||
+                            key == "color";
+        if (colour) {
+            auto c = css_color(v);
+            if (!c && key != "color" && ascii_lower(v) == "none") c = "none";  // no paint
+            if (!c) continue;
+            if (key == "stroke") style.stroke = *c;
+            else if (key == "color") style.color = *c;
+            else style.fill = *c;
+            continue;
+        }
         if (!safe_style_value(v)) continue;
         std::string s(v);
-        if (key == "fill" || key == "background" || key == "background-color") style.fill = s;
-        else if (key == "stroke") style.stroke = s;
-        else if (key == "stroke-width") style.stroke_width = s;
-        else if (key == "color") style.color = s;
+        if (key == "stroke-width") style.stroke_width = s;
         else if (key == "stroke-dasharray") style.dash = s;
         else if (key == "font-style") style.font_style = s;
         else if (key == "font-weight") style.font_weight = s;

@@ -15,12 +15,11 @@ struct FlowStyle {
     std::string font_style, font_weight;  // "italic", "bold" …
 };
 
-// Reads "fill:#f9f,stroke:#333,stroke-width:4px" into a style; unknown or unsafe values are dropped.
+// Reads "fill:#f9f,stroke:#333,stroke-width:4px" into a style; unknown or
+// unsafe values are dropped, colours are taken only when css_color accepts them.
 void apply_style_list(FlowStyle& style, std::string_view list);
 // Copies the values set in `from` over those of `into`.
 void merge_style(FlowStyle& into, const FlowStyle& from);
-// A CSS value that can only be a colour, length, keyword or dash list.
-bool safe_style_value(std::string_view v);
 
 // The names of a comma list ("a, b,c"), trimmed, empty ones left out.
 std::vector<std::string> comma_list(std::string_view s);

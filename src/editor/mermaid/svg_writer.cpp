@@ -378,6 +378,16 @@ std::string SvgWriter::finish(double width, double height) const {
     return out;
 }
 
+void shift_body(SvgWriter& svg, double dx, double dy) {
+    if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
+    svg.body = "<g transform=\"translate(" + svg_num(dx) + "," + svg_num(dy) + ")\">\n" + svg.body + "</g>\n";
+    if (svg.drawn.empty()) return;
+    svg.drawn.x0 += dx;
+    svg.drawn.x1 += dx;
+    svg.drawn.y0 += dy;
+    svg.drawn.y1 += dy;
+}
+
 std::string bezier_path(const std::vector<Point>& pts) {
     if (pts.empty()) return {};
     std::string d = "M" + svg_num(pts[0].x) + "," + svg_num(pts[0].y);
@@ -396,7 +406,6 @@ namespace {
 
 constexpr std::size_t kMaxLabelBytes = 4000;  // longer labels are cut
 constexpr std::size_t kMaxLabelLines = 100;
-constexpr double kMarkdownWrap = 200;  // Mermaid's wrapping width for Markdown strings
 
 // The length of a "<br>" form at `i` ("<br>", "<br/>", "<br />", any case), or 0.
 std::size_t line_break_at(std::string_view s, std::size_t i) {
@@ -485,14 +494,13 @@ std::vector<std::vector<Styled>> markdown_words(std::string_view line, std::stri
 
 // Writes `s` after the marks that switch from style (b, it) to its style.
 void append_styled(std::string& line, bool& b, bool& it, const Styled& s) {
-    if (s.bold != b) line += s.bold ? kBoldOn : kBoldOff;
-    if (s.italic != it) line += s.italic ? kItalicOn : kItalicOff;
+    line += style_marks(b, it, s.bold, s.italic);
     b = s.bold;
     it = s.italic;
     line += s.text;
 }
 
-std::vector<std::string> markdown_lines(std::string_view text, std::string_view family, double px) {
+std::vector<std::string> markdown_lines(std::string_view text, std::string_view family, double px, double wrap) {
     std::vector<std::string> out;
     bool bold = false, italic = false;
     std::size_t pos = 0;
@@ -515,7 +523,7 @@ std::vector<std::string> markdown_lines(std::string_view text, std::string_view 
             bool cb = lb, ci = li;
             if (!candidate.empty()) append_styled(candidate, cb, ci, Styled{" ", w.front().bold && cb, w.front().italic && ci});
             for (const auto& piece : w) append_styled(candidate, cb, ci, piece);
-            if (!line.empty() && text_width(family, candidate, px) > kMarkdownWrap) {
+            if (wrap > 0 && !line.empty() && text_width(family, candidate, px) > wrap) {
                 out.push_back(line);
                 candidate.clear();
                 cb = ci = false;
@@ -539,11 +547,12 @@ bool is_markdown_label(std::string_view label) {
     return label.size() >= 2 && label.front() == '`' && label.back() == '`';
 }
 
-std::vector<std::string> label_lines(std::string_view label, std::string_view family, double px) {
+std::vector<std::string> label_lines(std::string_view label, std::string_view family, double px,
+                                     double markdown_width) {
     std::string text = clean_text(label);
     if (is_markdown_label(text)) {
         std::string_view t = trim(text);
-        return markdown_lines(t.substr(1, t.size() - 2), family, px);
+        return markdown_lines(t.substr(1, t.size() - 2), family, px, markdown_width);
     }
     std::vector<std::string> lines;
     std::string cur;
@@ -568,20 +577,13 @@ std::vector<std::string> label_lines(std::string_view label, std::string_view fa
     return lines;
 }
 
-TextBox text_box(const MermaidTheme& theme, std::string_view label, double px, bool bold) {
+TextBox text_box(const MermaidTheme& theme, std::string_view label, double px, bool bold, double markdown_width) {
     if (px <= 0) px = theme.font_size;
     TextBox b;
-    b.lines = label_lines(label, theme.font_family, px);
+    b.lines = label_lines(label, theme.font_family, px, markdown_width);
     b.w = lines_width(theme.font_family, b.lines, px, bold);
     b.h = px * 1.5 * static_cast<double>(b.lines.size());
     return b;
 }
 
-}  // namespace qv
-
-namespace qv {
-void shift_body(SvgWriter& svg, double dx) {
-    if (dx <= 0) return;
-    svg.body = "<g transform=\"translate(" + svg_num(dx) + ",0)\">\n" + svg.body + "</g>\n";
-}
 }  // namespace qv

@@ -64,17 +64,22 @@ struct SvgWriter {
     std::string finish(double width, double height) const;
 };
 
+// Moves everything written so far by (dx, dy), its drawn box with it (for
+// what would otherwise stand out on the left or top of the picture).
+void shift_body(SvgWriter& svg, double dx, double dy = 0);
+
 // A path string from a list of cubic Bézier points (first point, then triples).
 std::string bezier_path(const std::vector<Point>& pts);
 
 // A label split into lines as it is drawn: at "<br>" forms and line breaks.
 // A Markdown string (the label is written in backticks) becomes lines with
 // style marks for **bold** and *italic* (also __ and _), broken at its line
-// breaks and wrapped at Mermaid's width of 200 units, measured in `family` at
-// `px` pixels. Control characters of the text are dropped.
+// breaks and wrapped at `markdown_width` (Mermaid's 200 units; 0: not
+// wrapped), measured in `family` at `px` pixels. Control characters of the
+// text are dropped.
 std::vector<std::string> label_lines(std::string_view label,
                                      std::string_view family = "Segoe UI, Helvetica, Arial, sans-serif",
-                                     double px = 16);
+                                     double px = 16, double markdown_width = 200);
 
 // Whether a label is a Markdown string (written in backticks).
 bool is_markdown_label(std::string_view label);
@@ -85,12 +90,7 @@ struct TextBox {
     std::vector<std::string> lines;
     double w = 0, h = 0;
 };
-TextBox text_box(const MermaidTheme& theme, std::string_view label, double px = 0, bool bold = false);
+TextBox text_box(const MermaidTheme& theme, std::string_view label, double px = 0, bool bold = false,
+                 double markdown_width = 200);
 
-}  // namespace qv
-
-namespace qv {
-// Moves everything written so far `dx` units to the right (for what would
-// otherwise stand out on the left of the picture).
-void shift_body(SvgWriter& svg, double dx);
 }  // namespace qv

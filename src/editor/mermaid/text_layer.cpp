@@ -141,8 +141,62 @@ bool translation(std::string_view t, double& dx, double& dy) {
     return true;
 }
 
+// A "font-weight" or "font-style" value into `bold` / `italic`; false for any other property or value.
+bool font_property(std::string_view name, std::string_view value, bool& bold, bool& italic) {
+    if (name == "font-weight") {
+        if (value != "bold" && value != "normal" && value != "700" && value != "400") return false;
+        bold = value == "bold" || value == "700";
+        return true;
+    }
+    if (name == "font-style") {
+        if (value != "italic" && value != "normal") return false;
+        italic = value == "italic";
+        return true;
+    }
+    return false;
+}
+
+// The content of a text: character data and "<tspan style=…>…</tspan>"
+// children that set only weight and style, one level deep.
+bool read_content(std::string_view content, TextRun& run) {
+    std::size_t p = 0;
+    while (p < content.size()) {
+        std::size_t lt = content.find('<', p);
+        auto text = decode(content.substr(p, lt == std::string_view::npos ? std::string_view::npos : lt - p));
+        if (!text) return false;
+        run.text += *text;
+        if (lt == std::string_view::npos) break;
+        std::size_t gt = content.find('>', lt);
+        if (gt == std::string_view::npos) return false;
+        std::string_view tag = content.substr(lt, gt - lt + 1);
+        if (!tag.starts_with("<tspan") || tag.ends_with("/>") || (tag.size() > 6 && tag[6] != ' ' && tag[6] != '>'))
+            return false;
+        auto attrs = attributes(tag);
+        if (!attrs) return false;
+        TextSpan span{run.text.size(), 0, run.bold, run.italic};
+        for (const auto& [k, v] : *attrs) {
+            if (k != "style") return false;
+            bool ok = each_property(v, [&](std::string_view name, std::string_view value) {
+                return font_property(name, value, span.bold, span.italic);
+            });
+            if (!ok) return false;
+        }
+        std::size_t close = content.find("</tspan>", gt);
+        if (close == std::string_view::npos) return false;
+        std::string_view inner = content.substr(gt + 1, close - gt - 1);
+        if (inner.find('<') != std::string_view::npos) return false;
+        auto piece = decode(inner);
+        if (!piece) return false;
+        run.text += *piece;
+        span.end = run.text.size();
+        if (span.end > span.begin) run.spans.push_back(span);
+        p = close + 8;
+    }
+    return true;
+}
+
 std::optional<TextRun> plain_text(const Attrs& attrs, const Scope& scope, std::string_view content) {
-    if (!scope.plain || content.find('<') != std::string_view::npos) return std::nullopt;
+    if (!scope.plain) return std::nullopt;
     TextRun run;
     run.family = scope.family;
     bool has_size = false, has_fill = false;
@@ -166,22 +220,12 @@ std::optional<TextRun> plain_text(const Attrs& attrs, const Scope& scope, std::s
                     return true;
                 }
                 if (name == "fill") return has_fill = hex_color(value, run);
-                if (name == "font-weight") {
-                    if (value != "bold" && value != "normal" && value != "700" && value != "400") return false;
-                    run.bold = value == "bold" || value == "700";
-                    return true;
-                }
-                if (name == "font-style") {
-                    if (value != "italic" && value != "normal") return false;
-                    run.italic = value == "italic";
-                    return true;
-                }
                 if (name == "font-family") {
                     if (value.find_first_of("&'\"") != std::string_view::npos) return false;
                     run.family = std::string(value);
                     return true;
                 }
-                return false;
+                return font_property(name, value, run.bold, run.italic);
             });
             if (!ok) return std::nullopt;
         } else {
@@ -189,9 +233,8 @@ std::optional<TextRun> plain_text(const Attrs& attrs, const Scope& scope, std::s
         }
     }
     if (!has_size || !has_fill || run.family.empty()) return std::nullopt;
-    auto text = decode(content);
-    if (!text) return std::nullopt;
-    run.text = std::move(*text);
+    // the text's own style is known now: its pieces start from it
+    if (!read_content(content, run)) return std::nullopt;
     run.x += scope.dx;
     run.y += scope.dy;
     return run;
@@ -322,6 +365,21 @@ void draw_text_layer(cairo_t* cr, const std::vector<TextRun>& runs) {
         pango_layout_set_font_description(layout, d);
         pango_font_description_free(d);
         pango_layout_set_text(layout, run.text.data(), static_cast<int>(run.text.size()));
+        PangoAttrList* attrs = nullptr;
+        if (!run.spans.empty()) {
+            attrs = pango_attr_list_new();
+            for (const TextSpan& span : run.spans) {
+                PangoAttribute* w = pango_attr_weight_new(span.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+                PangoAttribute* st = pango_attr_style_new(span.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+                for (PangoAttribute* a : {w, st}) {
+                    a->start_index = static_cast<guint>(span.begin);
+                    a->end_index = static_cast<guint>(span.end);
+                    pango_attr_list_insert(attrs, a);
+                }
+            }
+        }
+        pango_layout_set_attributes(layout, attrs);
+        if (attrs) pango_attr_list_unref(attrs);
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         double w = static_cast<double>(logical.width) / PANGO_SCALE;

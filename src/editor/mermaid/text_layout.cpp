@@ -11,12 +11,15 @@ std::vector<std::string> wrap_lines(const MermaidTheme& theme, std::string_view 
                                     bool bold) {
     std::vector<std::string> out;
     const double space = text_width(theme.font_family, "a a", px, bold) - text_width(theme.font_family, "aa", px, bold);
-    const std::vector<std::string> lines = label_lines(label);
+    const std::vector<std::string> lines = label_lines(label, theme.font_family, px);
     auto cut_after = [&](const std::string& last) {
         out.push_back(last + " …");
         return out;
     };
     for (const std::string& line : lines) {
+        // The style in force where a line is broken goes on at the start of
+        // the next one, and each word is measured in the style it is drawn in.
+        bool b = bold, it = false;
         std::string cur;
         double cur_w = 0;
         std::size_t pos = 0;
@@ -26,11 +29,12 @@ std::vector<std::string> wrap_lines(const MermaidTheme& theme, std::string_view 
             std::string_view word = std::string_view(line).substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
             pos = sp == std::string::npos ? line.size() + 1 : sp + 1;
             if (word.empty()) continue;
-            double w = text_width(theme.font_family, word, px, bold);
+            const std::string lead = style_marks(bold, false, b, it);
+            double w = text_width(theme.font_family, lead + std::string(word), px, bold);
             if (any && cur_w + space + w > max_width) {
                 if (out.size() + 1 >= kMaxLines) return cut_after(cur);
                 out.push_back(cur);
-                cur.clear();
+                cur = lead;
                 cur_w = 0;
                 any = false;
             }
@@ -41,6 +45,7 @@ std::vector<std::string> wrap_lines(const MermaidTheme& theme, std::string_view 
             cur += word;
             cur_w += w;
             any = true;
+            style_after(word, b, it);
         }
         if (out.size() + 1 >= kMaxLines && &line != &lines.back()) return cut_after(cur);
         out.push_back(cur);

@@ -78,6 +78,22 @@ std::vector<StyledRun> text_runs(std::string_view line, bool bold, bool italic) 
     return runs;
 }
 
+void style_after(std::string_view line, bool& bold, bool& italic) {
+    for (char c : line) {
+        if (c == kBoldOn) bold = true;
+        else if (c == kBoldOff) bold = false;
+        else if (c == kItalicOn) italic = true;
+        else if (c == kItalicOff) italic = false;
+    }
+}
+
+std::string style_marks(bool from_bold, bool from_italic, bool to_bold, bool to_italic) {
+    std::string out;
+    if (from_bold != to_bold) out += to_bold ? kBoldOn : kBoldOff;
+    if (from_italic != to_italic) out += to_italic ? kItalicOn : kItalicOff;
+    return out;
+}
+
 bool has_style_marks(std::string_view line) {
     return std::any_of(line.begin(), line.end(), is_mark);
 }

@@ -33,6 +33,10 @@ struct StyledRun {
 };
 // The runs of a line, starting in the given style; empty runs are left out.
 std::vector<StyledRun> text_runs(std::string_view line, bool bold = false, bool italic = false);
+// The style at the end of `line` when it starts in (bold, italic).
+void style_after(std::string_view line, bool& bold, bool& italic);
+// The marks that switch from one style to another (empty when they are the same).
+std::string style_marks(bool from_bold, bool from_italic, bool to_bold, bool to_italic);
 // Whether a line holds style marks.
 bool has_style_marks(std::string_view line);
 // The line without its style marks.

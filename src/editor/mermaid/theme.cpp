@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "editor/mermaid/css_color.hpp"
 #include "editor/mermaid/diagram_config.hpp"
@@ -74,6 +76,7 @@ MermaidTheme mermaid_dark_theme() {
     t.quadrant_fills[2] = "#292a2a";
     t.quadrant_fills[3] = "#2e2f2f";
     t.quadrant_border = "#cccccc";
+    t.quadrant_inner_border = "#cccccc";
     t.quadrant_point = "#9a9dd6";
     t.xy_palette = {"#3498db", "#2ecc71", "#e74c3c", "#f1c40f", "#bdc3c7",
                     "#ffffff", "#34495e", "#9b59b6", "#1abc9c", "#e67e22"};
@@ -117,32 +120,55 @@ void apply_scheme(MermaidTheme& t, const Scheme& s) {
     t.pie_colors = s.pie;
 }
 
+// Theme variables that set one colour of the theme each.
+const std::pair<std::string_view, std::string MermaidTheme::*> kColorVariables[] = {
+    {"primaryColor", &MermaidTheme::node_fill},
+    {"primaryBorderColor", &MermaidTheme::node_stroke},
+    {"primaryTextColor", &MermaidTheme::primary_text_color},
+    {"lineColor", &MermaidTheme::line_color},
+    {"noteBkgColor", &MermaidTheme::note_fill},
+    {"noteBorderColor", &MermaidTheme::note_stroke},
+    {"noteTextColor", &MermaidTheme::note_text},
+    {"actorBkg", &MermaidTheme::node_fill},
+    {"actorBorder", &MermaidTheme::node_stroke},
+    {"actorTextColor", &MermaidTheme::actor_text},
+    {"pieStrokeColor", &MermaidTheme::pie_stroke},
+    {"quadrantPointFill", &MermaidTheme::quadrant_point},
+    {"quadrantPointTextFill", &MermaidTheme::quadrant_point_text},
+    {"quadrantXAxisTextFill", &MermaidTheme::quadrant_x_text},
+    {"quadrantYAxisTextFill", &MermaidTheme::quadrant_y_text},
+    {"quadrantTitleFill", &MermaidTheme::quadrant_title},
+    {"quadrantInternalBorderStrokeFill", &MermaidTheme::quadrant_inner_border},
+    {"quadrantExternalBorderStrokeFill", &MermaidTheme::quadrant_border},
+};
+
 }  // namespace
 
 void apply_diagram_config(MermaidTheme& t, const DiagramConfig& c) {
     std::string scheme(c.get("config.theme").value_or(""));
     if (!t.dark && scheme == "forest") apply_scheme(t, kForest);
     else if (!t.dark && scheme == "neutral") apply_scheme(t, kNeutral);
-    auto color = [&](std::string_view key, std::string& into) {
-        if (auto v = c.get(key))
-            if (auto col = css_color(*v)) into = *col;
+    auto color = [&](const std::string& key, std::string& into) {
+        if (auto col = c.color(key)) into = *col;
     };
     const std::string v = "config.themeVariables.";
-    color(v + "primaryColor", t.node_fill);
-    color(v + "primaryBorderColor", t.node_stroke);
-    color(v + "primaryTextColor", t.primary_text_color);
-    color(v + "lineColor", t.line_color);
-    color(v + "noteBkgColor", t.note_fill);
-    color(v + "noteBorderColor", t.note_stroke);
-    color(v + "noteTextColor", t.note_text);
-    color(v + "actorBkg", t.node_fill);
-    color(v + "actorBorder", t.node_stroke);
-    color(v + "actorTextColor", t.actor_text);
-    color(v + "pieStrokeColor", t.pie_stroke);
+    for (const auto& [name, field] : kColorVariables) color(v + std::string(name), t.*field);
     for (std::size_t i = 0; i < t.pie_colors.size(); ++i) color(v + "pie" + std::to_string(i + 1), t.pie_colors[i]);
     t.pie_outer_stroke_width = std::clamp(c.number(v + "pieOuterStrokeWidth", t.pie_outer_stroke_width), 0.0, 20.0);
     t.pie_opacity = std::clamp(c.number(v + "pieOpacity", t.pie_opacity), 0.0, 1.0);
     t.pie_text_position = std::clamp(c.number("config.pie.textPosition", t.pie_text_position), 0.0, 1.0);
+    for (int i = 0; i < 4; ++i) {
+        const std::string q = v + "quadrant" + std::to_string(i + 1);
+        color(q + "Fill", t.quadrant_fills[i]);
+        color(q + "TextFill", t.quadrant_texts[i]);
+    }
+    t.quadrant_width = std::clamp(c.number("config.quadrantChart.chartWidth", t.quadrant_width), 100.0, 4000.0);
+    t.quadrant_height = std::clamp(c.number("config.quadrantChart.chartHeight", t.quadrant_height), 100.0, 4000.0);
+    for (std::size_t i = 0; i < t.scale_colors.size(); ++i) color(v + "cScale" + std::to_string(i), t.scale_colors[i]);
+    t.scale_label_colors.resize(t.scale_colors.size());
+    for (std::size_t i = 0; i < t.scale_label_colors.size(); ++i)
+        color(v + "cScaleLabel" + std::to_string(i), t.scale_label_colors[i]);
+    t.timeline_multicolor = !c.flag("config.timeline.disableMulticolor", !t.timeline_multicolor);
     auto compact = [&](std::string_view key) { return c.get(key) == std::optional<std::string_view>("compact"); };
     t.gantt_compact = compact("displayMode") || compact("config.displayMode") || compact("config.gantt.displayMode");
 }

@@ -41,6 +41,8 @@ struct MermaidTheme {
     std::string task_text_dark = "#000000";  // on done, active and crit bars
     // the colour scale of timeline sections and mindmap branches (twelve, repeating)
     std::vector<std::string> scale_colors;
+    // the text on those colours, by the same index; empty: primary_text_color
+    std::vector<std::string> scale_label_colors = std::vector<std::string>(12);
     std::string mindmap_root_fill = "#6c6cff", mindmap_root_text = "#ffffff";
     // journey: section and task fills (eight, repeating), actor dots, score faces
     std::vector<std::string> journey_fills;
@@ -48,8 +50,11 @@ struct MermaidTheme {
     std::string face_fill = "#FFF8DC", face_stroke = "#999999";
     // quadrant chart: quadrants 1 to 4 (top right, top left, bottom left, bottom right)
     std::string quadrant_fills[4] = {"#ECECFF", "#f1f1ff", "#f6f6ff", "#fbfbff"};
-    std::string quadrant_border = "#c7c7f1";
+    std::string quadrant_border = "#c7c7f1";        // around the chart
+    std::string quadrant_inner_border = "#c7c7f1";  // between the quadrants
     std::string quadrant_point = "#8686ff";
+    // the texts of quadrants 1 to 4, the points, the axes and the title; empty: the theme's text colours
+    std::string quadrant_texts[4], quadrant_point_text, quadrant_x_text, quadrant_y_text, quadrant_title;
     double quadrant_width = 500, quadrant_height = 500;  // the whole chart
     // timelines without sections: each period its own colour, or all the first
     bool timeline_multicolor = true;
@@ -73,7 +78,8 @@ MermaidTheme mermaid_dark_theme();
 struct DiagramConfig;
 // What a diagram's front matter or init directive sets: the forest and neutral
 // colour schemes (on the light theme; the app's palette chooses light or
-// dark), theme variables with valid colours, pie and gantt settings.
+// dark), theme variables with valid colours, the pie, gantt, quadrant chart
+// and timeline settings.
 void apply_diagram_config(MermaidTheme& theme, const DiagramConfig& config);
 
 }  // namespace qv

@@ -42,6 +42,7 @@ Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const Mer
         return th.timeline_multicolor ? static_cast<int>(p) : 0;
     };
     auto fill = [&](int index) { return cycle_color(th.scale_colors, index); };
+    auto ink = [&](int index) { return scale_text_color(th, index); };
 
     std::vector<Cell> periods;
     std::vector<std::vector<Cell>> events(np);
@@ -84,7 +85,7 @@ Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const Mer
         auto col_x = [&](std::size_t p) { return kMargin + static_cast<double>(p) * (kBoxW + kGap); };
         for (const Run& r : runs) {
             double x0 = col_x(r.first), w = col_x(r.end - 1) + kBoxW - x0;
-            scale_box(svg, x0, top, w, section_h, fill(r.section), r.label.lines, kPeriod, th.primary_text_color);
+            scale_box(svg, x0, top, w, section_h, fill(r.section), r.label.lines, kPeriod, ink(r.section));
         }
         double bottom = axis_y + 20;
         for (std::size_t p = 0; p < np; ++p) {
@@ -95,11 +96,10 @@ Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const Mer
         for (std::size_t p = 0; p < np; ++p) {
             double x = col_x(p), cx = x + kBoxW / 2;
             svg.line(cx, period_y + period_h, cx, bottom, th.line_color, 1, "5,5");
-            scale_box(svg, x, period_y, kBoxW, period_h, fill(colour_index(p)), periods[p].text.lines, kPeriod,
-                      th.primary_text_color);
+            scale_box(svg, x, period_y, kBoxW, period_h, fill(colour_index(p)), periods[p].text.lines, kPeriod, ink(colour_index(p)));
             double y = axis_y + kAxisSpace;
             for (const Cell& e : events[p]) {
-                scale_box(svg, x, y, kBoxW, e.h, fill(colour_index(p)), e.text.lines, kEvent, th.primary_text_color);
+                scale_box(svg, x, y, kBoxW, e.h, fill(colour_index(p)), e.text.lines, kEvent, ink(colour_index(p)));
                 y += e.h + kEventGap;
             }
         }
@@ -120,17 +120,16 @@ Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const Mer
         }
         for (const Run& r : runs)
             scale_box(svg, kMargin, row_y[r.first], kBoxW, row_y[r.end] - row_y[r.first] - kEventGap, fill(r.section),
-                      r.label.lines, kPeriod, th.primary_text_color);
+                      r.label.lines, kPeriod, ink(r.section));
         double right = events_x;
         for (std::size_t p = 0; p < np; ++p) {
             double y = row_y[p], h = row_y[p + 1] - y - kEventGap;
             double row_right = events_x + static_cast<double>(events[p].size()) * (kBoxW + kEventGap) - kEventGap;
             if (!events[p].empty()) svg.line(period_x + kBoxW, y + h / 2, row_right, y + h / 2, th.line_color, 1, "5,5");
-            scale_box(svg, period_x, y, kBoxW, h, fill(colour_index(p)), periods[p].text.lines, kPeriod,
-                      th.primary_text_color);
+            scale_box(svg, period_x, y, kBoxW, h, fill(colour_index(p)), periods[p].text.lines, kPeriod, ink(colour_index(p)));
             double x = events_x;
             for (const Cell& e : events[p]) {
-                scale_box(svg, x, y, kBoxW, h, fill(colour_index(p)), e.text.lines, kEvent, th.primary_text_color);
+                scale_box(svg, x, y, kBoxW, h, fill(colour_index(p)), e.text.lines, kEvent, ink(colour_index(p)));
                 x += kBoxW + kEventGap;
             }
             right = std::max(right, row_right);
@@ -141,8 +140,9 @@ Result<std::string> timeline_svg(const std::vector<SourceLine>& lines, const Mer
         height = bottom + 20 + kMargin;
     }
     if (!tl.title.empty()) {
-        svg.text(kMargin, kMargin + 12, {tl.title}, kTitle, th.text_color, TextAnchor::Start, true);
-        width = std::max(width, kMargin * 2 + text_width(th.font_family, tl.title, kTitle, true));
+        TextBox title = text_box(th, tl.title, kTitle, true);
+        svg.text(kMargin, kMargin + 12, title.lines, kTitle, th.text_color, TextAnchor::Start, true);
+        width = std::max(width, kMargin * 2 + title.w);
     }
     return svg.finish(width, height);
 }

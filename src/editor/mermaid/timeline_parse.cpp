@@ -1,4 +1,5 @@
 #include "editor/mermaid/chart_words.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "editor/mermaid/timeline.hpp"
 #include "store/text.hpp"
 
@@ -30,26 +31,24 @@ Result<Timeline> parse_timeline(const std::vector<SourceLine>& lines) {
     else if (!dir.empty() && dir != "LR")
         return syntax_error(lines[0].number, "Richtung LR oder TD erwartet, gefunden „" + std::string(dir) + "“");
     std::size_t events = 0;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::string_view t = lines[i].text;
-        const int n = lines[i].number;
-        if (auto shared = shared_statement(lines[i], tl.title, &tl.sections)) {
-            if (!*shared) return Error{shared->error()};
-        } else {
-            auto p = parts(t);
-            if (!p[0].empty()) {
-                if (tl.periods.size() >= kMaxPeriods) return too_many(n, "Zeitabschnitte", kMaxPeriods);
-                tl.periods.push_back({label_text(p[0]), {}, static_cast<int>(tl.sections.size()) - 1});
-            } else if (tl.periods.empty()) {
-                return syntax_error(n, "Zeitabschnitt vor „:“ erwartet");
-            }
-            for (std::size_t k = 1; k < p.size(); ++k) {
-                if (p[k].empty()) continue;
-                if (++events > kMaxEvents) return too_many(n, "Ereignisse", kMaxEvents);
-                tl.periods.back().events.push_back(label_text(p[k]));
-            }
+    Status st = each_statement(lines, [&](const SourceLine& line) -> Status {
+        if (auto shared = shared_statement(line, tl.title, &tl.sections)) return *shared;
+        const int n = line.number;
+        auto p = parts(line.text);
+        if (!p[0].empty()) {
+            if (tl.periods.size() >= kMaxPeriods) return too_many(n, "Zeitabschnitte", kMaxPeriods);
+            tl.periods.push_back({label_text(p[0]), {}, static_cast<int>(tl.sections.size()) - 1});
+        } else if (tl.periods.empty()) {
+            return syntax_error(n, "Zeitabschnitt vor „:“ erwartet");
         }
-    }
+        for (std::size_t k = 1; k < p.size(); ++k) {
+            if (p[k].empty()) continue;
+            if (++events > kMaxEvents) return too_many(n, "Ereignisse", kMaxEvents);
+            tl.periods.back().events.push_back(label_text(p[k]));
+        }
+        return ok_status();
+    });
+    if (!st) return Error{st.error()};
     return tl;
 }
 

@@ -29,7 +29,7 @@ struct XyChart {
     std::vector<XySeries> series;
 };
 
-// What the front matter can change.
+// What a diagram's configuration (front matter, init directive) can change.
 struct XyChartConfig {
     double width = 700, height = 500;
     bool show_title = true;
@@ -40,7 +40,7 @@ struct XyChartConfig {
 };
 
 Result<XyChart> parse_xychart(const std::vector<SourceLine>& lines);
-XyChartConfig xychart_config(const std::vector<SourceLine>& front_matter);
+XyChartConfig xychart_config(const DiagramConfig& config);
 
 // Tick values of a number axis: round steps (1, 2 or 5 times a power of ten),
 // about ten of them, all within [min, max].

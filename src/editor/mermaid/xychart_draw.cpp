@@ -35,12 +35,12 @@ struct Scale {
 
 }  // namespace
 
-Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const std::vector<SourceLine>& front,
+Result<std::string> xychart_svg(const std::vector<SourceLine>& lines, const DiagramConfig& config,
                                 const MermaidTheme& t) {
     auto parsed = parse_xychart(lines);
     if (!parsed) return Error{parsed.error()};
     XyChart c = std::move(*parsed);
-    XyChartConfig cfg = xychart_config(front);
+    XyChartConfig cfg = xychart_config(config);
     if (cfg.horizontal) c.horizontal = *cfg.horizontal;
     const std::vector<std::string>& palette = cfg.palette.empty() ? t.xy_palette : cfg.palette;
     const std::string& ink = t.primary_text_color;

@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "editor/mermaid/css_color.hpp"
+#include "editor/mermaid/diagram_config.hpp"
 #include "editor/mermaid/flowchart.hpp"
 #include "editor/mermaid/source_text.hpp"
 #include "editor/mermaid/xychart.hpp"
@@ -125,18 +127,19 @@ Result<XyChart> parse_xychart(const std::vector<SourceLine>& lines) {
     return c;
 }
 
-XyChartConfig xychart_config(const std::vector<SourceLine>& fm) {
+XyChartConfig xychart_config(const DiagramConfig& config) {
     XyChartConfig cfg;
-    cfg.width = front_matter_number(fm, "width", cfg.width, 100, 4000);
-    cfg.height = front_matter_number(fm, "height", cfg.height, 100, 4000);
-    cfg.show_title = front_matter_flag(fm, "showTitle", true);
-    if (auto o = front_matter_value(fm, "chartOrientation")) cfg.horizontal = *o == "horizontal";
-    cfg.show_data_label = front_matter_flag(fm, "showDataLabel", false);
-    cfg.data_label_outside = front_matter_flag(fm, "showDataLabelOutsideBar", false);
-    if (auto c = front_matter_value(fm, "titleColor"); c && safe_style_value(*c)) cfg.title_color = *c;
-    if (auto p = front_matter_value(fm, "plotColorPalette")) {
+    const std::string k = "config.xyChart.", v = "config.themeVariables.xyChart.";
+    cfg.width = std::clamp(config.number(k + "width", cfg.width), 100.0, 4000.0);
+    cfg.height = std::clamp(config.number(k + "height", cfg.height), 100.0, 4000.0);
+    cfg.show_title = config.flag(k + "showTitle", true);
+    if (auto o = config.get(k + "chartOrientation")) cfg.horizontal = *o == "horizontal";
+    cfg.show_data_label = config.flag(k + "showDataLabel", false);
+    cfg.data_label_outside = config.flag(k + "showDataLabelOutsideBar", false);
+    if (auto c = config.color(v + "titleColor")) cfg.title_color = *c;
+    if (auto p = config.get(v + "plotColorPalette")) {
         for (auto item : split_outside_quotes(*p, ','))
-            if (safe_style_value(item) && cfg.palette.size() < 64) cfg.palette.emplace_back(item);
+            if (auto c = css_color(item); c && cfg.palette.size() < 64) cfg.palette.push_back(*c);
     }
     return cfg;
 }
