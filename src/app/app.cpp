@@ -308,6 +308,8 @@ void App::keep_timer_pending(std::size_t index) {
 void App::update(FrameIO& io) {
     now = io.now;
     ++frame_number;
+    // Escape belongs to an open menu or popup first.
+    if (escape_closes_popup()) io.request_repaint(0.0f);
     // 1. Theme.
     const std::string wanted = vault ? vault->settings.theme : std::string("light");
     if (wanted != applied_theme) {

@@ -28,7 +28,9 @@ bool begin_dialog_window(const char* title, bool* close_button, float min_width)
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
-    return ImGui::Begin(title, close_button, flags);
+    const bool shown = ImGui::Begin(title, close_button, flags);
+    mark_dialog_window();
+    return shown;
 }
 
 namespace {

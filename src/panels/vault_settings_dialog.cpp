@@ -8,6 +8,7 @@
 
 #include "app/theme.hpp"
 #include "panels/dialog_widgets.hpp"
+#include "store/vault.hpp"
 
 namespace qv {
 
@@ -187,7 +188,24 @@ bool folder_combo(const char* id, std::string& text, const std::vector<std::stri
         ImGui::EndCombo();
     }
     ImGui::SameLine();
-    if (dialog_text_field(std::string("folder_text_") + id, text, 110.0f, "oder neu")) changed = true;
+    // A folder typed here is taken once, when the field is confirmed with
+    // Enter or left: taking every keystroke would make a folder for each
+    // prefix of the name. Escape drops what was typed.
+    const std::string name = std::string("folder_text_") + id;
+    static std::string draft;
+    static ImGuiID draft_of = 0;
+    const ImGuiID field_id = text_field_id(name, 0, std::uint64_t{0});
+    if (draft_of != field_id) draft = text;  // not being edited: it shows the setting
+    const TextFieldResult field = dialog_field(name, draft, 110.0f, "oder neu");
+    draft_of = field.focused ? field_id : 0;
+    if (!field.escape_pressed && (field.enter_pressed || field.lost_focus)) {
+        // In the form the scan lists folders in.
+        const std::string typed = path_to_slash_string(sanitize_relative_path(draft));
+        if (typed != text) {
+            text = typed;
+            changed = true;
+        }
+    }
     ImGui::PopID();
     return changed;
 }

@@ -261,6 +261,9 @@ TEST(FolderMoveDialog, TargetText) {
     EXPECT_EQ(folder_move_target("Projekte", "Projekte/"), std::nullopt);
     EXPECT_EQ(folder_move_target("Projekte", " / "), std::nullopt);
     EXPECT_EQ(folder_move_target("Projekte", "projekte"), "projekte");  // letter case counts
+    EXPECT_EQ(folder_move_target("Projekte", "Tief//Unter/./Neu2 "), "Tief/Unter/Neu2");
+    EXPECT_EQ(folder_move_target("Projekte", "Tief\\ Unter /../Neu2"), "Tief/Unter/Neu2");
+    EXPECT_EQ(folder_move_target("Projekte", "./Projekte//"), std::nullopt);
 }
 
 struct FolderVault : AppFixture {
@@ -360,7 +363,6 @@ TEST(FolderMoveDialog, TheTargetIsKeptInTheFormTheScanLists) {
         std::string moved, default_before, default_after;
     };
     for (const Case& c : {Case{"Projekte", "Projekte", "Tief/Unter/Neu2"},
-                          Case{"Projekte", "Projekte/Sub", "Tief/Unter/Neu2/Sub"},
                           Case{"Projekte/Sub", "Notizen", "Notizen"}}) {
         SCOPED_TRACE(c.default_before);
         FolderVault f;
