@@ -4,10 +4,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "app/theme.hpp"
 #include "panels/dialog_widgets.hpp"
+#include "panels/paint.hpp"
 #include "store/vault.hpp"
 
 namespace qv {
@@ -155,34 +157,44 @@ float snap_to_step(float value, float step, float min, float max) {
 bool folder_combo(const char* id, std::string& text, const std::vector<std::string>& folders) {
     bool changed = false;
     ImGui::PushID(id);
-    // The face shows the folder text, painted by us: a folder name is never a label.
+    ImFont* font = ImGui::GetFont();
+    const float font_size = ImGui::GetFontSize();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The face shows the folder text, painted by us: a folder name is never a
+    // label. A path too long for it keeps both ends, and the whole path is its
+    // hover text.
     const ImVec2 face = ImGui::GetCursorScreenPos();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const float w = 120.0f;
+    const float w = 170.0f;
+    const float h = ImGui::GetFrameHeight();
     ImGui::SetNextItemWidth(w);
     const bool open = ImGui::BeginCombo("##combo", "");
     {
-        const ImGuiStyle& style = ImGui::GetStyle();
-        const float h = ImGui::GetFrameHeight();
+        const std::string shown = elide_middle(font, font_size, text, w - h - style.FramePadding.x * 2);
         const ImVec2 a(face.x + style.FramePadding.x, face.y + style.FramePadding.y);
-        const ImVec2 b(face.x + w - h, face.y + h);
-        dl->PushClipRect(face, b, true);
-        dl->AddText(a, ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
-        dl->PopClipRect();
+        dl->AddText(a, ImGui::GetColorU32(ImGuiCol_Text), shown.data(), shown.data() + shown.size());
+        if (shown != text && !open && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
     }
     if (open) {
+        // The list grows to its longest path, within a bound.
+        constexpr float kMaxEntryWidth = 420.0f;
         for (std::size_t i = 0; i < folders.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            const bool selected = text == folders[i];
+            const std::string& folder = folders[i];
+            const bool selected = text == folder;
+            const float full = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, folder.c_str()).x;
+            const float entry_w = std::min(full, kMaxEntryWidth);
             const ImVec2 at = ImGui::GetCursorScreenPos();
-            if (ImGui::Selectable("##folder", selected, 0, ImVec2(0, ImGui::GetTextLineHeight()))) {
-                if (text != folders[i]) {
-                    text = folders[i];
+            if (ImGui::Selectable("##folder", selected, 0, ImVec2(entry_w, ImGui::GetTextLineHeight()))) {
+                if (text != folder) {
+                    text = folder;
                     changed = true;
                 }
             }
-            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), folders[i].data(),
-                                                folders[i].data() + folders[i].size());
+            const std::string shown = full > entry_w ? elide_middle(font, font_size, folder, entry_w) : folder;
+            if (shown != folder && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", folder.c_str());
+            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), shown.data(),
+                                                shown.data() + shown.size());
             ImGui::PopID();
         }
         ImGui::EndCombo();
