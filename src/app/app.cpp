@@ -135,7 +135,10 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
 
 void App::frame_rendered() { textures.frame_rendered(); }
 
-void App::set_status(std::string text) { status = std::make_pair(std::move(text), now); }
+void App::set_status(std::string text) {
+    status = std::make_pair(std::move(text), now);
+    status_drawn = false;
+}
 
 namespace {
 
@@ -387,6 +390,10 @@ void App::update(FrameIO& io) {
     drag_label();
     // 13. Toast.
     if (status) {
+        if (!status_drawn) {
+            status->second = now;
+            status_drawn = true;
+        }
         if (seconds_between(status->second, now) > 3.5f) {
             status.reset();
         } else {
