@@ -40,12 +40,20 @@ std::optional<std::string> env_text(const char* name) {
 }
 
 // Dear ImGui shows a window or menu that has just opened a frame or two
-// later (the first frame measures it): while one does, frames follow at once,
-// however short the click that opened it.
+// later (the first frame measures it), and a window sized to its contents
+// takes the size of this frame's contents only in the next frame: while one
+// does, frames follow at once, however short the click that opened it.
 bool interface_settling() {
     const ImGuiContext& g = *GImGui;
     auto settling = [](const ImGuiWindow* w) {
-        return w->Appearing || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0;
+        if (w->Appearing || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0) return true;
+        if (!(w->Flags & ImGuiWindowFlags_AlwaysAutoResize) || w->ContentSizeExplicit.x != 0.0f ||
+            w->ContentSizeExplicit.y != 0.0f)
+            return false;
+        // What the next frame's Begin will measure this frame's contents as.
+        const ImVec2 ideal(ImTrunc64(ImMax(w->DC.CursorMaxPos.x, w->DC.IdealMaxPos.x) - w->DC.CursorStartPos.x),
+                           ImTrunc64(ImMax(w->DC.CursorMaxPos.y, w->DC.IdealMaxPos.y) - w->DC.CursorStartPos.y));
+        return ideal.x != w->ContentSizeIdeal.x || ideal.y != w->ContentSizeIdeal.y;
     };
     for (const ImGuiPopupData& p : g.OpenPopupStack)
         if (!p.Window || settling(p.Window)) return true;

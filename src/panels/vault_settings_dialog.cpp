@@ -167,6 +167,18 @@ bool folder_combo(const char* id, std::string& text, const std::vector<std::stri
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float w = 170.0f;
     const float h = ImGui::GetFrameHeight();
+    // The list grows to its longest path, within a bound; 8 rows show at once.
+    constexpr float kMaxEntryWidth = 420.0f;
+    const auto entry_width = [&](const std::string& folder) {
+        return std::min(font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, folder.c_str()).x, kMaxEntryWidth);
+    };
+    if (ImGui::IsPopupOpen(ImHashStr("##ComboPopup", 0, ImGui::GetID("##combo")), ImGuiPopupFlags_None)) {
+        float widest = 0.0f;
+        for (const std::string& folder : folders) widest = std::max(widest, entry_width(folder));
+        const float rows = ImGui::GetTextLineHeight() * 8 + style.ItemSpacing.y * 7 + style.WindowPadding.y * 2;
+        ImGui::SetNextWindowSizeConstraints(
+            ImVec2(std::max(w, widest + style.WindowPadding.x * 2 + style.ScrollbarSize), 0.0f), ImVec2(FLT_MAX, rows));
+    }
     ImGui::SetNextItemWidth(w);
     const bool open = ImGui::BeginCombo("##combo", "");
     {
@@ -176,22 +188,19 @@ bool folder_combo(const char* id, std::string& text, const std::vector<std::stri
         if (shown != text && !open && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
     }
     if (open) {
-        // The list grows to its longest path, within a bound.
-        constexpr float kMaxEntryWidth = 420.0f;
         for (std::size_t i = 0; i < folders.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
             const std::string& folder = folders[i];
             const bool selected = text == folder;
-            const float full = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, folder.c_str()).x;
-            const float entry_w = std::min(full, kMaxEntryWidth);
             const ImVec2 at = ImGui::GetCursorScreenPos();
-            if (ImGui::Selectable("##folder", selected, 0, ImVec2(entry_w, ImGui::GetTextLineHeight()))) {
+            if (ImGui::Selectable("##folder", selected, 0, ImVec2(0, ImGui::GetTextLineHeight()))) {
                 if (text != folder) {
                     text = folder;
                     changed = true;
                 }
             }
-            const std::string shown = full > entry_w ? elide_middle(font, font_size, folder, entry_w) : folder;
+            const float room = std::min(ImGui::GetItemRectSize().x, kMaxEntryWidth);
+            const std::string shown = elide_middle(font, font_size, folder, room);
             if (shown != folder && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", folder.c_str());
             ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), shown.data(),
                                                 shown.data() + shown.size());

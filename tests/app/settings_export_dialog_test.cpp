@@ -496,10 +496,13 @@ TEST(ExportDialog, RunningExportShowsProgressAndCanBeCancelled) {
 }
 
 // Reopened, the dialog showed at the size it had last (the smaller HTML form,
-// or the progress window of the same title), its buttons cut off.
-TEST(ExportDialog, AReopenedDialogHasItsSizeInItsFirstFrame) {
-    for (bool after_export : {false, true}) {
-        SCOPED_TRACE(after_export ? "after an export" : "after the HTML form");
+// or the progress window of the same title), its buttons cut off. Opened
+// again while still open, its contents grew at once but its size a frame
+// later, and that frame was never asked for.
+TEST(ExportDialog, ADialogShowsAtTheSizeOfItsContents) {
+    enum class Road { AfterHtmlForm, AfterExport, WhileOpen };
+    for (Road road : {Road::AfterHtmlForm, Road::AfterExport, Road::WhileOpen}) {
+        SCOPED_TRACE(static_cast<int>(road));
         ExportVault f;
         App& app = f.start();
         app.open_note(f.vault_root() / "Notizen" / "a.md");
@@ -507,28 +510,39 @@ TEST(ExportDialog, AReopenedDialogHasItsSizeInItsFirstFrame) {
         const ImVec2 full = shown_window("Exportieren")->Size;
         app.export_dialog->format = ExportFormat::Html;
         f.frames(3);
-        if (after_export) {
+        if (road == Road::AfterExport) {
             f.fake.save_answers.push_back(f.out_dir / "a.html");
             f.click_export();
             f.finish_export();
-        } else {
+        } else if (road == Road::AfterHtmlForm) {
             const ImVec2 at = bottom_button("Exportieren", {"Abbrechen", "Exportieren…"}, 0);
             f.ui.click(app, at.x, at.y);
             f.frame();
         }
-        ASSERT_FALSE(app.export_dialog);
-        ASSERT_FALSE(shown_window("Exportieren"));
+        ASSERT_EQ(shown_window("Exportieren") != nullptr, road == Road::WhileOpen);
         app.actions.push_back(action::OpenExportDialog{});
         int drawn = 0;
         for (int i = 0; i < 4; ++i) {
             f.frame();
             ImGuiWindow* w = shown_window("Exportieren");
-            if (!w || w->Hidden) continue;
+            if (!w || w->Hidden) {
+                EXPECT_EQ(f.ui.last().repaint_within.value_or(4.0f), 0.0f) << "frame " << i;
+                continue;
+            }
             ++drawn;
+            if (road == Road::WhileOpen && i < 2) {
+                // The frame with the grown contents asks for the one with the grown size.
+                if (w->Size.y != full.y) {
+                    EXPECT_EQ(f.ui.last().repaint_within.value_or(4.0f), 0.0f) << "frame " << i;
+                }
+                continue;
+            }
             EXPECT_EQ(w->Size.x, full.x) << "frame " << i;
             EXPECT_EQ(w->Size.y, full.y) << "frame " << i;
         }
         EXPECT_GE(drawn, 2);
+        f.frames(3);  // settled: no frame at once any more
+        EXPECT_GT(f.ui.last().repaint_within.value_or(4.0f), 0.0f);
     }
 }
 
