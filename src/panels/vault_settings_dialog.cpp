@@ -165,7 +165,7 @@ bool folder_combo(const char* id, std::string& text, const std::vector<std::stri
     // hover text.
     const ImVec2 face = ImGui::GetCursorScreenPos();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const float w = 170.0f;
+    const float w = 120.0f;
     const float h = ImGui::GetFrameHeight();
     // The list grows to its longest path, within a bound; 8 rows show at once.
     constexpr float kMaxEntryWidth = 420.0f;
