@@ -10,11 +10,13 @@
 
 namespace qv {
 
+// `parent` is the X11 window a dialog belongs to (0: none).
 struct DesktopModule {
-    std::optional<std::filesystem::path> (*choose_folder)(const std::string& title);
-    std::vector<std::filesystem::path> (*choose_files)(const std::string& title, const FileFilter& filter);
+    std::optional<std::filesystem::path> (*choose_folder)(const std::string& title, unsigned long parent);
+    std::vector<std::filesystem::path> (*choose_files)(const std::string& title, const FileFilter& filter,
+                                                       unsigned long parent);
     std::optional<std::filesystem::path> (*save_file)(const std::string& title, const std::string& file_name,
-                                                      const FileFilter& filter);
+                                                      const FileFilter& filter, unsigned long parent);
     void (*show_in_file_manager)(const std::filesystem::path& path);
 };
 

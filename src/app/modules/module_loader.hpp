@@ -10,7 +10,7 @@ namespace qv {
 
 // Changed whenever a module's table of functions changes: a module built for
 // another version of the program is not used.
-constexpr int kModuleAbi = 1;
+constexpr int kModuleAbi = 2;
 
 // Where the program's modules are: its own folder (the build tree), then the
 // installed module folder relative to it. No search path, no working folder.

@@ -10,18 +10,19 @@ PlatformServices desktop_services() {
     PlatformServices s;
     // The dialogs and the file manager call come from the desktop module, loaded
     // by the first of them; without it a dialog gives nothing, as if cancelled.
+    // The dialogs belong to the main window.
     s.choose_folder = [](const std::string& title) -> std::optional<std::filesystem::path> {
         const DesktopModule* m = desktop_module();
-        return m ? m->choose_folder(title) : std::nullopt;
+        return m ? m->choose_folder(title, main_x11_window()) : std::nullopt;
     };
     s.choose_files = [](const std::string& title, const FileFilter& filter) {
         const DesktopModule* m = desktop_module();
-        return m ? m->choose_files(title, filter) : std::vector<std::filesystem::path>{};
+        return m ? m->choose_files(title, filter, main_x11_window()) : std::vector<std::filesystem::path>{};
     };
     s.save_file = [](const std::string& title, const std::string& file_name,
                      const FileFilter& filter) -> std::optional<std::filesystem::path> {
         const DesktopModule* m = desktop_module();
-        return m ? m->save_file(title, file_name, filter) : std::nullopt;
+        return m ? m->save_file(title, file_name, filter, main_x11_window()) : std::nullopt;
     };
     s.clipboard_image = [] {
         ClipboardReadOptions options;
