@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined >/dev/null
-cmake --build "$top/build-asan" -j "$(nproc)" --target quorvel xclose >/dev/null
+cmake --build "$top/build-asan" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target quorvel xclose >/dev/null
 export QV_XCLOSE="$top/build-asan/tests/e2e/xclose"
 source "$top/tests/e2e/lib.sh"
 start_xvfb
@@ -33,4 +33,15 @@ xdotool key ctrl+f; xdotool type Eis; sleep 1
 close_window "$id"
 wait_exit 0
 [ -z "$(reports "$e2e_tmp/app.log")" ] || fail "$(reports "$e2e_tmp/app.log")"
+
+# The diagrams of the help note in the clear view: the diagram module loaded and drawing.
+QUORVEL_OPEN_NOTE=Mermaid QUORVEL_CLEAN_VIEW=1 "$app" "$e2e_tmp/vault" >"$e2e_tmp/diagrams.log" 2>&1 &
+app_pid=$!
+id=$(wait_for_window '^Quorvel:Zovezu — ' 60) || fail "no window (diagrams)"
+sleep 6
+xdotool mousemove --window "$id" 1000 500 click 1 click 5 click 5 click 5; sleep 2
+close_window "$id"
+wait_exit 0
+[ -z "$(reports "$e2e_tmp/diagrams.log")" ] || fail "diagrams: $(reports "$e2e_tmp/diagrams.log")"
+! grep -q "^Module " "$e2e_tmp/diagrams.log" || fail "diagrams: $(grep "^Module " "$e2e_tmp/diagrams.log")"
 echo "clean under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -16,7 +16,7 @@ packages=(
   libwebp-dev epubcheck tidy
   desktop-file-utils appstream
   git e2fsprogs
-  fonts-dejavu-core fonts-dejavu-extra fonts-symbola fonts-droid-fallback fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-symbola fonts-droid-fallback fonts-nanum fonts-liberation2
   clang libclang-rt-14-dev
 )
 # With --bench also what the benchmark scripts compare against (ghostwriter as the

@@ -16,6 +16,14 @@
 #include <time.h>
 #include <unistd.h>
 
+/* Windows of the measured program come and go (splash screens, helper
+   windows): one destroyed between listing and asking is no reason to stop. */
+static int ignore_x_error(Display* d, XErrorEvent* e) {
+    (void)d;
+    (void)e;
+    return 0;
+}
+
 static double now(void) {
     struct timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
     const double timeout = atof(argv[1]);
     Display* d = XOpenDisplay(NULL);
     if (!d) return 2;
+    XSetErrorHandler(ignore_x_error);
     const double start = now();
     pid_t pid = fork();
     if (pid == 0) {

@@ -107,8 +107,7 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
     }
     // 6. Recent vaults.
     if (!startup.screenshot_path && a.vault) {
-        a.config.add_recent_vault(a.vault->root);
-        a.config.save();
+        if (a.config.add_recent_vault(a.vault->root)) a.config.save();
     }
     // 7.-8. The record.
     a.palette = palette_for_theme(a.vault ? a.vault->settings.theme : std::string("light"));

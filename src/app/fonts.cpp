@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <misc/freetype/imgui_freetype.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -29,16 +34,37 @@ constexpr float symbol_ink = 1.3f;
 // Symbola holds a few CJK characters; all of them come from the CJK font.
 constexpr ImWchar symbol_exclusions[] = {0x2E80, 0x9FFF, 0xAC00, 0xD7AF, 0xF900, 0xFAFF, 0xFE30, 0xFE4F, 0xFF00, 0xFFEF, 0};
 constexpr const char* symbol_font_name = "ui-symbols";
-
-std::optional<std::vector<unsigned char>> read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
-}
+// With a Hangul font at the end of the chain the Korean letters and syllables
+// come from it, not a stray few from the CJK font (it has three syllables);
+// the conjoining letters (U+1100) only the CJK font has.
+constexpr ImWchar hangul_ranges[] = {0x3130, 0x318F, 0xAC00, 0xD7AF, 0};
+constexpr const char* cjk_font_name = "default-fallback";
+constexpr const char* hangul_font_name = "default-hangul";
 
 }  // namespace
+
+FontBytes::FontBytes(std::vector<unsigned char> bytes)
+    : owned_(std::move(bytes)), data_(owned_.data()), size_(owned_.size()) {}
+
+FontBytes::FontBytes(const unsigned char* mapped, std::size_t size) : data_(mapped), size_(size), mapped_(true) {}
+
+FontBytes::~FontBytes() {
+    if (mapped_) munmap(const_cast<unsigned char*>(data_), size_);
+}
+
+std::shared_ptr<const FontBytes> FontBytes::map_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* mapped = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= std::numeric_limits<int>::max())
+        mapped = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);  // the mapping stays
+    if (mapped == MAP_FAILED) return nullptr;
+    return std::shared_ptr<const FontBytes>(
+        new FontBytes(static_cast<const unsigned char*>(mapped), static_cast<std::size_t>(st.st_size)));
+}
 
 std::string_view font_family_name(FontFamily family) { return family_names[static_cast<int>(family)]; }
 
@@ -70,12 +96,14 @@ const FontCandidates& system_font_candidates() {
         {"fallback",
          {"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
           "/usr/share/fonts/TTF/DroidSansFallbackFull.ttf"}},
+        {"hangul",
+         {"/usr/share/fonts/truetype/nanum/NanumSquareR.ttf", "/usr/share/fonts/TTF/NanumSquareR.ttf"}},
     };
     return table;
 }
 
-bool is_usable_font(const std::vector<unsigned char>& bytes) {
-    if (bytes.empty()) return false;
+bool is_usable_font(const FontBytes& bytes) {
+    if (bytes.size() == 0) return false;
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) return false;
     FT_Face face = nullptr;
@@ -92,7 +120,8 @@ bool is_usable_font(const std::vector<unsigned char>& bytes) {
 FontDefinitions default_font_definitions(const FontCandidates& candidates) {
     FontDefinitions defs;
     defs.fonts.push_back({"default", FontData{}});
-    load_system_font(defs, "default-fallback", "fallback", candidates);
+    load_system_font(defs, cjk_font_name, "fallback", candidates);
+    load_system_font(defs, hangul_font_name, "hangul", candidates);
     defs.family(FontFamily::Proportional) = {"default"};
     defs.family(FontFamily::Monospace) = {"default"};
     return defs;
@@ -103,13 +132,12 @@ std::optional<std::string> load_system_font(FontDefinitions& defs, const std::st
     auto it = candidates.find(style_key);
     if (it == candidates.end()) return std::nullopt;
     for (const std::string& path : it->second) {
-        auto data = read_whole_file(path);
-        if (!data || !is_usable_font(*data)) continue;
-        // Families that name the same file share one buffer.
-        std::shared_ptr<std::vector<unsigned char>> bytes;
+        // Families that name the same file share one mapping.
+        std::shared_ptr<const FontBytes> bytes;
         for (const auto& [n, existing] : defs.fonts)
-            if (existing.bytes && existing.path == path && *existing.bytes == *data) bytes = existing.bytes;
-        if (!bytes) bytes = std::make_shared<std::vector<unsigned char>>(std::move(*data));
+            if (existing.bytes && existing.path == path) bytes = existing.bytes;
+        if (!bytes) bytes = FontBytes::map_file(path);
+        if (!bytes || !is_usable_font(*bytes)) continue;
         FontData entry{path, std::move(bytes)};
         auto slot = std::find_if(defs.fonts.begin(), defs.fonts.end(), [&](const auto& f) { return f.first == name; });
         if (slot != defs.fonts.end())
@@ -156,8 +184,9 @@ FontDefinitions build_font_definitions(const FontCandidates& candidates) {
     mono_list.insert(mono_list.end(), d_mono.begin(), d_mono.end());
     if (symbols) mono_list.push_back(*symbols);
     defs.family(FontFamily::Monospace) = std::move(mono_list);
-    if (defs.find("default-fallback"))
-        for (auto& family : defs.families) family.push_back("default-fallback");
+    for (const char* fallback : {cjk_font_name, hangul_font_name})
+        if (defs.find(fallback))
+            for (auto& family : defs.families) family.push_back(fallback);
     return defs;
 }
 
@@ -197,10 +226,36 @@ FontSet::FontSet(FontDefinitions defs) : defs_(std::move(defs)) {
 
 namespace {
 
+// Dear ImGui copies font data it is not given to own, once for every font that
+// merges it: four families would keep four copies of Symbola and of the CJK
+// fonts. Data handed over as the atlas's own is used as it is; this loader (the
+// FreeType one otherwise) gives the ownership back as the font is opened, so
+// the atlas never frees our buffer, on failure neither. The buffers outlive the
+// atlas: the font set goes with the context, after its atlas.
+bool open_shared_font(ImFontAtlas* atlas, ImFontConfig* src) {
+    src->FontDataOwnedByAtlas = false;
+    return ImGuiFreeType::GetFontLoader()->FontSrcInit(atlas, src);
+}
+
+const ImFontLoader* shared_data_loader() {
+    static const ImFontLoader loader = [] {
+        ImFontLoader l = *ImGuiFreeType::GetFontLoader();
+        l.Name = "FreeType, shared font data";
+        // The library is the atlas's, set up by the atlas's own FreeType loader.
+        l.LoaderInit = nullptr;
+        l.LoaderShutdown = nullptr;
+        l.FontSrcInit = open_shared_font;
+        return l;
+    }();
+    return &loader;
+}
+
 // Adds one font made of the named fonts, the first that loads as the font and
 // the others merged into it; null when none of them loads.
 ImFont* add_merged(ImFontAtlas& atlas, const FontDefinitions& defs, const std::vector<std::string>& names) {
     ImFont* font = nullptr;
+    const bool has_hangul_font =
+        std::find(names.begin(), names.end(), hangul_font_name) != names.end() && defs.find(hangul_font_name);
     for (const std::string& name : names) {
         const FontData* data = defs.find(name);
         if (!data) continue;
@@ -212,15 +267,18 @@ ImFont* add_merged(ImFontAtlas& atlas, const FontDefinitions& defs, const std::v
             cfg.RasterizerMultiply = symbol_ink;
             cfg.GlyphExcludeRanges = symbol_exclusions;
         }
+        if (cfg.MergeMode && name == cjk_font_name && has_hangul_font) cfg.GlyphExcludeRanges = hangul_ranges;
         cfg.Flags |= ImFontFlags_NoLoadError;
         std::snprintf(cfg.Name, sizeof(cfg.Name), "%s", name.c_str());
         ImFont* added = nullptr;
         if (!data->bytes) {
             added = atlas.AddFontDefault(&cfg);
         } else {
-            cfg.FontData = data->bytes->data();
+            // Read only: with the data not the atlas's, neither Dear ImGui nor FreeType writes to it.
+            cfg.FontData = const_cast<unsigned char*>(data->bytes->data());
             cfg.FontDataSize = static_cast<int>(data->bytes->size());
-            cfg.FontDataOwnedByAtlas = false;  // the atlas keeps a copy of its own
+            cfg.FontDataOwnedByAtlas = true;  // no copy; ours again once opened (above)
+            cfg.FontLoader = shared_data_loader();
             added = atlas.AddFont(&cfg);
         }
         if (added) font = added;

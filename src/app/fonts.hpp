@@ -25,12 +25,35 @@ inline constexpr int font_family_count = 5;
 std::string_view font_family_name(FontFamily family);
 std::optional<FontFamily> font_family_named(std::string_view name);
 
-// A font registered under a name. `bytes` is the whole file, read once; null
+// The bytes of a font file, read-only: mapped from the file (only the parts
+// the drawn glyphs need are ever read into memory), or held in memory.
+class FontBytes {
+public:
+    explicit FontBytes(std::vector<unsigned char> bytes);
+    // The whole file mapped; null when it cannot be opened, is empty or is
+    // larger than Dear ImGui takes (2 GiB).
+    static std::shared_ptr<const FontBytes> map_file(const std::string& path);
+    ~FontBytes();
+    FontBytes(const FontBytes&) = delete;
+    FontBytes& operator=(const FontBytes&) = delete;
+
+    const unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    FontBytes(const unsigned char* mapped, std::size_t size);
+    std::vector<unsigned char> owned_;
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;
+};
+
+// A font registered under a name. `bytes` is the whole file, opened once; null
 // stands for Dear ImGui's embedded default font (ProggyClean, ASCII only),
 // which always resolves.
 struct FontData {
     std::string path;
-    std::shared_ptr<std::vector<unsigned char>> bytes;
+    std::shared_ptr<const FontBytes> bytes;
 };
 
 struct FontDefinitions {
@@ -51,12 +74,13 @@ const FontCandidates& system_font_candidates();
 
 // True when FreeType opens the data as a scalable font face with glyphs; a
 // file that is not is never registered.
-bool is_usable_font(const std::vector<unsigned char>& bytes);
+bool is_usable_font(const FontBytes& bytes);
 
 // Our stand-in for the toolkit's built-in definitions: "default" (the
 // embedded ProggyClean), listed by the proportional and the monospace family,
-// and, when its file is there, "default-fallback" (Droid Sans Fallback: Chinese,
-// Japanese and Korean, full-width forms such as "＋"), registered for
+// and, when their files are there, "default-fallback" (Droid Sans Fallback:
+// Chinese and Japanese, full-width forms such as "＋") and "default-hangul"
+// (Nanum Square: the Korean letters and syllables), registered for
 // build_font_definitions to put last in every family.
 FontDefinitions default_font_definitions(const FontCandidates& candidates);
 
@@ -76,8 +100,9 @@ std::vector<std::string> font_family_list(const std::optional<std::string>& regu
 
 // The families: proportional, monospace, "bold", "heavy" and "italic" from
 // the UI fonts, the built-in lists and the symbol font, each ending with
-// "default-fallback" when it is there (DejaVu, then Symbola, then Droid Sans
-// Fallback: CJK glyphs never stand in for symbols either font has).
+// "default-fallback" and "default-hangul" when they are there (DejaVu, then
+// Symbola, then Droid Sans Fallback, then the Hangul font: CJK glyphs never
+// stand in for symbols either font has, and all of Korean comes from one font).
 FontDefinitions build_font_definitions(const FontCandidates& candidates = system_font_candidates());
 
 // The fonts of the five families in Dear ImGui's atlas: one font per distinct
@@ -90,7 +115,9 @@ public:
 
     const FontDefinitions& definitions() const { return defs_; }
 
-    // Adds the fonts to the atlas, once; the atlas keeps the font data.
+    // Adds the fonts to the atlas, once. The atlas draws from the definitions'
+    // buffers (one per file, however many families merge it) and never frees
+    // them; the set keeps them, so it must outlive the atlas.
     void add_to(ImFontAtlas& atlas);
     // The family's font; null before add_to.
     ImFont* font(FontFamily family) const;

@@ -448,11 +448,13 @@ void remove_recent_vault(AppConfig& config, const fs::path& path) {
     std::erase_if(config.recent_vaults, [&](const fs::path& p) { return same_path(p, path); });
 }
 
-void AppConfig::add_recent_vault(const fs::path& path) {
+bool AppConfig::add_recent_vault(const fs::path& path) {
+    const AppConfig before = *this;
     remove_recent_vault(*this, path);
     recent_vaults.insert(recent_vaults.begin(), path);
     if (recent_vaults.size() > 10) recent_vaults.resize(10);
     last_vault = path;
+    return *this != before;
 }
 
 }  // namespace qv

@@ -80,8 +80,9 @@ struct AppConfig {
     static AppConfig load();
     // Creates the configuration folder and replaces config.json; failures are ignored.
     void save() const;
-    // Moves or inserts `path` at the front (at most 10 entries) and makes it the last vault.
-    void add_recent_vault(const std::filesystem::path& path);
+    // Moves or inserts `path` at the front (at most 10 entries) and makes it
+    // the last vault; false when it already was both (nothing to save).
+    bool add_recent_vault(const std::filesystem::path& path);
 
     bool operator==(const AppConfig&) const = default;
 };

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/fonts.hpp"
@@ -78,8 +81,8 @@ TEST(FontFamilyList, StyleFontOrRegularThenBuiltinThenSymbols) {
 TEST(FontDefinitions, SystemFamiliesKeepTheirShape) {
     if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
     FontDefinitions defs = build_font_definitions();
-    // DejaVu, then Symbola, then Droid Sans Fallback.
-    const Names tail = {"default", "ui-symbols", "default-fallback"};
+    // DejaVu, then Symbola, then Droid Sans Fallback, then the Hangul font.
+    const Names tail = {"default", "ui-symbols", "default-fallback", "default-hangul"};
     auto with = [&](const char* head) {
         Names n = {head};
         n.insert(n.end(), tail.begin(), tail.end());
@@ -107,14 +110,19 @@ TEST(FontDefinitions, LoadSystemFontSkipsMissingAndInvalidFiles) {
     write_file(empty, "");
     const std::string real = first_candidate("regular");
     FontCandidates candidates = {
-        {"regular", {(dir.path() / "fehlt.ttf").string(), garbage.string(), empty.string(), real}},
+        {"regular", {(dir.path() / "fehlt.ttf").string(), garbage.string(), empty.string(), dir.path().string(), real}},
         {"bold", {garbage.string()}},
     };
     FontDefinitions defs;
     EXPECT_EQ(load_system_font(defs, "ui-regular", "regular", candidates), "ui-regular");
     ASSERT_NE(defs.find("ui-regular"), nullptr);
     EXPECT_EQ(defs.find("ui-regular")->path, real);
-    EXPECT_EQ(defs.find("ui-regular")->bytes->size(), std::filesystem::file_size(real));
+    const FontBytes& mapped = *defs.find("ui-regular")->bytes;
+    ASSERT_EQ(mapped.size(), std::filesystem::file_size(real));
+    std::ifstream file(real, std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::equal(contents.begin(), contents.end(), mapped.data(),
+                           [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }));
     // Nothing usable: nothing registered, no error.
     EXPECT_EQ(load_system_font(defs, "ui-bold", "bold", candidates), std::nullopt);
     EXPECT_EQ(load_system_font(defs, "ui-symbols", "symbols", candidates), std::nullopt);
@@ -157,7 +165,8 @@ TEST(FontSet, WithoutAnyFontFileEveryFamilyIsTheEmbeddedFont) {
 
 // Every family draws symbols, emoji, full-width forms and CJK: DejaVu's
 // glyphs first, Symbola's for the pictographs, Droid Sans Fallback's for
-// Chinese and Japanese (also where Symbola has one of their characters).
+// Chinese and Japanese (also where Symbola has one of their characters), the
+// Hangul font's for all of Korean (also the few syllables Droid has, like 가).
 TEST(FontSet, FallbacksAreMergedIntoEveryFamilyInOrder) {
     if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
     ImGuiScope scope;
@@ -170,7 +179,10 @@ TEST(FontSet, FallbacksAreMergedIntoEveryFamilyInOrder) {
                  {0x23F7 /*⏷*/, "ui-symbols"}, {0x1F50D /*🔍*/, "ui-symbols"}, {0x2728 /*✨*/, "ui-symbols"},
                  {0xFF0B /*＋*/, "default-fallback"}, {0x4E2D /*中*/, "default-fallback"},
                  {0x6587 /*文*/, "default-fallback"}, {0x65E5 /*日*/, "default-fallback"},
-                 {0x306E /*の*/, "default-fallback"}, {0x30AB /*カ*/, "default-fallback"}};
+                 {0x306E /*の*/, "default-fallback"}, {0x30AB /*カ*/, "default-fallback"},
+                 {0xD55C /*한*/, "default-hangul"}, {0xAD6D /*국*/, "default-hangul"},
+                 {0xAC00 /*가*/, "default-hangul"}, {0xD7A3 /*힣*/, "default-hangul"},
+                 {0x3131 /*ㄱ*/, "default-hangul"}, {0x1100 /*ᄀ*/, "default-fallback"}};
     const std::pair<FontFamily, const char*> families[] = {{FontFamily::Proportional, "ui-regular"},
                                                            {FontFamily::Bold, "ui-bold"},
                                                            {FontFamily::Heavy, "ui-bold"},
@@ -186,6 +198,50 @@ TEST(FontSet, FallbacksAreMergedIntoEveryFamilyInOrder) {
         EXPECT_NE(source_of(font, 15, 0xFE0F), "");  // emoji variation selectors draw nothing, not "?"
     }
     EXPECT_EQ(ImGui::GetIO().FontDefault, context_font(FontFamily::Proportional, 15.0f));
+}
+
+// Each file is in memory once, however many families merge it: the atlas
+// draws from the definitions' buffers and leaves them to the set.
+TEST(FontSet, EveryFamilyDrawsFromTheOneBufferOfEachFile) {
+    if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
+    ImGuiScope scope;
+    setup_fonts();
+    const FontDefinitions& defs = font_set()->definitions();
+    int shared = 0;
+    for (const ImFontConfig& src : ImGui::GetIO().Fonts->Sources) {
+        const FontData* data = defs.find(src.Name);
+        ASSERT_NE(data, nullptr) << src.Name;
+        if (!data->bytes) continue;  // the embedded font, unpacked by the atlas
+        EXPECT_EQ(src.FontData, data->bytes->data()) << src.Name;
+        EXPECT_EQ(src.FontDataSize, static_cast<int>(data->bytes->size())) << src.Name;
+        EXPECT_FALSE(src.FontDataOwnedByAtlas) << src.Name;
+        if (std::string_view(src.Name) == "ui-symbols") ++shared;
+    }
+    EXPECT_EQ(shared, 4);  // four fonts (bold and heavy are one), one Symbola
+    scope.frame(FontFamily::Italic, 20.0f, "Größe 🗀 中文 한국어");
+    EXPECT_EQ(scope.renderer.bad_draws(), 0);
+}
+
+// A font the atlas cannot open is dropped from its family; the atlas leaves
+// the buffer alone (it is the set's), and the family still draws.
+TEST(FontSet, AFontTheAtlasCannotOpenLeavesTheBufferToTheSet) {
+    if (!system_fonts_installed()) GTEST_SKIP() << "Debian font packages missing";
+    FontDefinitions defs = build_font_definitions();
+    auto garbage = std::make_shared<FontBytes>(std::vector<unsigned char>(4096, 'x'));
+    defs.fonts.push_back({"kaputt", FontData{"kaputt.ttf", garbage}});
+    defs.family(FontFamily::Italic).insert(defs.family(FontFamily::Italic).begin() + 1, "kaputt");
+    defs.family(FontFamily::Monospace) = {"kaputt"};
+    ImGuiScope scope;
+    {
+        FontSet set(defs);
+        set.add_to(*ImGui::GetIO().Fonts);
+        ASSERT_NE(set.font(FontFamily::Italic), nullptr);
+        ASSERT_NE(set.font(FontFamily::Monospace), nullptr);
+        EXPECT_NE(glyph(set.font(FontFamily::Italic), 15, U'ä'), nullptr);
+        EXPECT_NE(glyph(set.font(FontFamily::Monospace), 15, 'A'), nullptr);  // the embedded font
+    }
+    EXPECT_EQ(garbage->size(), 4096u);
+    EXPECT_EQ(garbage.use_count(), 2);
 }
 
 TEST(FontSet, SymbolGlyphsScaleWithTheTextAndSitOnItsLine) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A note with Chinese, Japanese and Korean text shows its characters: each row
 # looks unlike a row of characters that no font has (drawn as the replacement
-# mark; six characters in every row), and unlike the others.
+# mark; six characters in every row), and unlike the others. With QV_E2E_KEEP=FILE
+# the window's screenshot is kept there.
 source "$(dirname "$0")/lib.sh"
 app=$1
 start_xvfb
@@ -28,13 +29,10 @@ for r in chinese japanese korean replacement; do blank "$r" && fail "row $r is e
 cmp -s "$e2e_tmp/chinese.ppm" "$e2e_tmp/replacement.ppm" && fail "Chinese characters are not drawn"
 cmp -s "$e2e_tmp/japanese.ppm" "$e2e_tmp/replacement.ppm" && fail "Japanese characters are not drawn"
 cmp -s "$e2e_tmp/chinese.ppm" "$e2e_tmp/japanese.ppm" && fail "Chinese and Japanese rows look alike"
-# Korean syllables need a font that has them (Droid Sans Fallback has only the
-# letters, not the syllables); drawn whenever one of the fonts has them.
-if cmp -s "$e2e_tmp/korean.ppm" "$e2e_tmp/replacement.ppm"; then
-  echo "Korean: drawn as replacement marks (no font of the fallback chain has Hangul syllables)"
-else
-  echo "Korean: drawn"
-fi
+cmp -s "$e2e_tmp/korean.ppm" "$e2e_tmp/replacement.ppm" && fail "Korean characters are not drawn"
+cmp -s "$e2e_tmp/korean.ppm" "$e2e_tmp/chinese.ppm" && fail "Korean and Chinese rows look alike"
+cmp -s "$e2e_tmp/korean.ppm" "$e2e_tmp/japanese.ppm" && fail "Korean and Japanese rows look alike"
+[ -z "${QV_E2E_KEEP:-}" ] || cp "$e2e_tmp/window.png" "$QV_E2E_KEEP"
 close_window "$id"
 wait_exit 0
 echo "1 passed, 0 failed"

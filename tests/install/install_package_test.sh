@@ -37,13 +37,20 @@ deb=$(ls "$e2e_tmp"/pkg/quorvel_*.deb | head -n 1)
 [ -f "$deb" ] || fail "no package was made"
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libglfw3 libgtk-3-0 librsvg2-2 libzip4 libcmark-gfm0 libgvc6 libicu fonts-dejavu-core fonts-symbola \
-           fonts-droid-fallback fonts-liberation2; do
+           fonts-droid-fallback fonts-nanum fonts-liberation2; do
   case "$depends" in *"$dep"*) ;; *) fail "the package does not depend on $dep: $depends" ;; esac
 done
 dpkg-deb -x "$deb" "$e2e_tmp/root"
 for f in "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
          "usr/share/icons/hicolor/64x64/apps/$id.png" "usr/share/icons/hicolor/512x512/apps/$id.png"; do
   [ -f "$e2e_tmp/root/$f" ] || fail "the package lacks $f"
+done
+# The modules loaded on first use (file dialogs, diagrams), beside the program's
+# libraries, with every library they need installed.
+for m in quorvel-desktop.so quorvel-diagrams.so; do
+  mod=$(find "$e2e_tmp/root/usr/lib" -path "*/quorvel/$m" | head -n 1)
+  [ -n "$mod" ] || fail "the package lacks the module $m"
+  ! ldd "$mod" | grep -q "not found" || fail "$m needs a library that is not there: $(ldd "$mod" | grep "not found")"
 done
 
 # The unpacked program opens its window, grouped under the desktop entry.

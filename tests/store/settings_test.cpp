@@ -256,9 +256,13 @@ TEST(AppConfigJson, PathsThatAreNotUtf8AreLeftOut) {
 TEST(RecentVaults, AddMovesToFrontWithoutDuplicates) {
     AppConfig c;
     c.recent_vaults = {"/a", "/b/", "/c", "/b"};
-    c.add_recent_vault("/b/./");
+    EXPECT_TRUE(c.add_recent_vault("/b/./"));
     EXPECT_EQ(c.recent_vaults, (std::vector<fs::path>{"/b/./", "/a", "/c"}));
     EXPECT_EQ(c.last_vault, fs::path("/b/./"));
+    // Already first and last: nothing changed, nothing to write.
+    EXPECT_FALSE(c.add_recent_vault("/b/./"));
+    c.last_vault.reset();
+    EXPECT_TRUE(c.add_recent_vault("/b/./"));
 
     c.add_recent_vault("/A");  // letter case matters
     EXPECT_EQ(c.recent_vaults.size(), 4u);

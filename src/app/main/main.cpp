@@ -23,27 +23,29 @@ int run(int argc, char** argv) {
     // before the window exists; it is neither checked nor made absolute here.
     if (launch.vault_folder) {
         qv::AppConfig config = qv::AppConfig::load();
-        config.add_recent_vault(*launch.vault_folder);
-        config.save();
+        if (config.add_recent_vault(*launch.vault_folder)) config.save();
     }
 
-    const qv::RgbaImage icon = qv::icon_rgba();
     qv::WindowOptions win;
     win.title = "Quorvel:Zovezu";
     win.wm_class = QV_APP_ID;
-    win.icon = &icon;
+    win.icon = qv::icon_rgba;
     win.fullscreen = launch.fullscreen && !launch.screenshot_path;
     win.screenshot_mode = launch.screenshot_path.has_value();
 
-    const auto error = qv::run_window(win, [&]() -> std::unique_ptr<qv::FrameHandler> {
+    auto create = [&]() -> std::unique_ptr<qv::FrameHandler> {
         qv::AppStartup startup;
         startup.screenshot_path = launch.screenshot_path;
         startup.fullscreen = launch.fullscreen;
         auto app = qv::App::create(startup, qv::MonoClock::now());
         app->platform = qv::desktop_services();
-        app->textures.install(qv::gl_texture_device());
         return app;
-    });
+    };
+    // Pictures need OpenGL, there from the first drawn frame on.
+    auto renderer_ready = [](qv::FrameHandler& handler) {
+        static_cast<qv::App&>(handler).textures.install(qv::gl_texture_device());
+    };
+    const auto error = qv::run_window(win, create, renderer_ready);
     if (error) {
         std::fprintf(stderr, "Error: %s\n", error->c_str());
         return 1;

@@ -416,58 +416,35 @@ void wait_for_window_events(const WindowState& st, Display* dpy) {
     }
 }
 
-// The UI thread: every frame from the creation of the application to its exit hook.
-// The UI thread: the application is made while the main thread still creates
-// the window (GL start-up takes a while), then every frame runs here until the
-// exit hook. Returns at once, without a frame, when there is no window.
-void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandler>()>& create) {
+// The UI thread: the application is made and its first frame laid out while
+// the main thread still creates the window (GL start-up takes a while); that
+// frame is drawn once the window is there, then every frame runs here until
+// the exit hook. Returns at once, without a frame, when there is no window.
+void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandler>()>& create,
+                const std::function<void(FrameHandler&)>& renderer_ready) {
     ImGuiContext* ctx = ImGui::CreateContext();
     ImGui::SetCurrentContext(ctx);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     io.BackendPlatformName = "quorvel_glfw";
+    // What the OpenGL 3 renderer will declare once its context exists; the
+    // first frame, laid out before, asks it for its textures as any other.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset | ImGuiBackendFlags_RendererHasTextures;
     ImGuiPlatformIO& pio = ImGui::GetPlatformIO();
     pio.Platform_GetClipboardTextFn = get_clipboard;
     pio.Platform_SetClipboardTextFn = set_clipboard;
     pio.Platform_ClipboardUserData = &st;
 
     std::unique_ptr<FrameHandler> app = create();
-    {
-        std::unique_lock lock(st.mutex);
-        st.ui_wake.wait(lock, [&] { return st.window_ready || st.window_failed; });
-        if (st.window_failed) {
-            lock.unlock();
-            app.reset();
-            ImGui::DestroyContext(ctx);
-            return;
-        }
-    }
-    glfwMakeContextCurrent(st.window);
-    glfwSwapInterval(1);
-    ImGui_ImplOpenGL3_Init("#version 330");
-    hand_over_window_events(st);
-
+    bool gl_ready = false;
     // A signal to end wakes the frames from their wait; the frame then hands it to the app.
-    install_end_signals();
     std::atomic<bool> stopping{false};
-    std::thread signal_waker([&st, &stopping] {
-        const int fd = end_signal_fd();
-        if (fd < 0) return;
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
-            char buf[64];
-            while (::read(fd, buf, sizeof buf) > 0) {
-            }
-            if (stopping) return;
-            st.wake_ui();
-        }
-    });
+    std::thread signal_waker;
     bool end_handed = false;
 
     using Clock = std::chrono::steady_clock;
-    double last_time = glfwGetTime();
+    Clock::time_point last_time = Clock::now();
     int extra_frames = 2;
     Clock::time_point deadline = Clock::now();
     while (true) {
@@ -475,7 +452,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
         int w, h, fw, fh;
         {
             std::unique_lock lock(st.mutex);
-            if (extra_frames == 0 && !st.input.pending())
+            if (gl_ready && extra_frames == 0 && !st.input.pending())
                 st.ui_wake.wait_until(lock, deadline, [&] { return st.wake || st.close_requested || st.closing; });
             if (st.closing) break;
             frame.close_requested = std::exchange(st.close_requested, false);
@@ -495,21 +472,55 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
         io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
         if (w > 0 && h > 0)
             io.DisplayFramebufferScale = ImVec2(static_cast<float>(fw) / w, static_cast<float>(fh) / h);
-        const double t = glfwGetTime();
-        io.DeltaTime = t > last_time ? static_cast<float>(t - last_time) : 1.0f / 60.0f;
+        const Clock::time_point t = Clock::now();
+        io.DeltaTime = t > last_time ? std::chrono::duration<float>(t - last_time).count() : 1.0f / 60.0f;
         last_time = t;
 
-        ImGui_ImplOpenGL3_NewFrame();
+        if (gl_ready) ImGui_ImplOpenGL3_NewFrame();
         ImGui::NewFrame();
         app->update(frame);
         ImGui::Render();
+
+        bool draw = !st.input.pending() || frame.screenshot_request;
+        if (!gl_ready) {
+            {
+                std::unique_lock lock(st.mutex);
+                st.ui_wake.wait(lock, [&] { return st.window_ready || st.window_failed; });
+                if (st.window_failed) break;
+                // Laid out for another size than the window came with (full
+                // screen): the next frame follows at once.
+                if (st.width != w || st.height != h || st.fb_width != fw || st.fb_height != fh) draw = false;
+            }
+            glfwMakeContextCurrent(st.window);
+            glfwSwapInterval(1);
+            ImGui_ImplOpenGL3_Init("#version 330");
+            ImGui_ImplOpenGL3_NewFrame();
+            hand_over_window_events(st);
+            gl_ready = true;
+            renderer_ready(*app);
+            install_end_signals();
+            signal_waker = std::thread([&st, &stopping] {
+                const int fd = end_signal_fd();
+                if (fd < 0) return;
+                for (;;) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
+                    char buf[64];
+                    while (::read(fd, buf, sizeof buf) > 0) {
+                    }
+                    if (stopping) return;
+                    st.wake_ui();
+                }
+            });
+            if (!draw) extra_frames = std::max(extra_frames, 1);
+        }
 
         // While input is still queued the next frame follows at once and would
         // replace this picture: it is not drawn (drawing and sending a frame to
         // the display is most of a frame's time under software GL), so a fast
         // typist's keys are taken at the pace they come. Dear ImGui's texture
         // requests wait for the next drawn frame.
-        if (!st.input.pending() || frame.screenshot_request) {
+        if (draw) {
             glViewport(0, 0, fw, fh);
             glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -540,6 +551,11 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
         }
     }
 
+    if (!gl_ready) {  // no window: the application goes without its exit hook
+        app.reset();
+        ImGui::DestroyContext(ctx);
+        return;
+    }
     stopping = true;
     wake_end_signal_waiter();
     signal_waker.join();
@@ -557,14 +573,18 @@ unsigned long own_clipboard_window() { return g_clipboard_owner; }
 unsigned long main_x11_window() { return g_main_window; }
 
 std::optional<std::string> run_window(const WindowOptions& options,
-                                      const std::function<std::unique_ptr<FrameHandler>()>& create) {
+                                      const std::function<std::unique_ptr<FrameHandler>()>& create,
+                                      const std::function<void(FrameHandler&)>& renderer_ready) {
     // Both threads use Xlib (GLFW's connection, the GL driver's): it must lock
     // itself, from before the first call.
     XInitThreads();
     WindowState st;
     if (::pipe2(st.main_wake, O_CLOEXEC | O_NONBLOCK) != 0) st.main_wake[0] = st.main_wake[1] = -1;
+    // The first frame is laid out for the size the window is asked for.
+    st.width = st.fb_width = options.width;
+    st.height = st.fb_height = options.height;
     std::thread ui([&] {
-        run_frames(st, create);
+        run_frames(st, create, renderer_ready);
         {
             std::lock_guard lock(st.mutex);
             st.ui_finished = true;
@@ -605,11 +625,6 @@ std::optional<std::string> run_window(const WindowOptions& options,
     st.window = window;
     glfwSetWindowUserPointer(window, &st);
     glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
-    if (options.icon && options.icon->width > 0) {
-        GLFWimage img{static_cast<int>(options.icon->width), static_cast<int>(options.icon->height),
-                      const_cast<unsigned char*>(options.icon->pixels.data())};
-        glfwSetWindowIcon(window, 1, &img);
-    }
     if (options.screenshot_mode) keep_below(window);
 
     glfwSetKeyCallback(window, on_key);
@@ -635,6 +650,15 @@ std::optional<std::string> run_window(const WindowOptions& options,
         st.window_ready = true;
     }
     st.ui_wake.notify_one();
+    // While the first frames are drawn.
+    if (options.icon) {
+        const RgbaImage icon = options.icon();
+        if (icon.width > 0) {
+            GLFWimage img{static_cast<int>(icon.width), static_cast<int>(icon.height),
+                          const_cast<unsigned char*>(icon.pixels.data())};
+            glfwSetWindowIcon(window, 1, &img);
+        }
+    }
     Display* dpy = glfwGetX11Display();
     while (true) {
         glfwPollEvents();

@@ -18,16 +18,21 @@ struct WindowOptions {
     int height = 900;
     int min_width = 760;
     int min_height = 480;
-    const RgbaImage* icon = nullptr;
+    // The window icon, made on the main thread once the window is shown (not
+    // before: decoding it would hold up the window).
+    std::function<RgbaImage()> icon;
     bool fullscreen = false;
     bool screenshot_mode = false;  // no focus on open, kept below other windows
 };
 
-// Creates the window, then on the UI thread the Dear ImGui context, calls
-// `create` once, runs frames until the window closes and calls the handler's
-// exit hook there. Returns an error text when the window cannot be created.
+// Creates the window and, on the UI thread meanwhile, the Dear ImGui context:
+// calls `create` once and lays out the first frame, then calls
+// `renderer_ready` once OpenGL can be used there (before that frame is
+// drawn), runs frames until the window closes and calls the handler's exit
+// hook there. Returns an error text when the window cannot be created.
 std::optional<std::string> run_window(const WindowOptions& options,
-                                      const std::function<std::unique_ptr<FrameHandler>()>& create);
+                                      const std::function<std::unique_ptr<FrameHandler>()>& create,
+                                      const std::function<void(FrameHandler&)>& renderer_ready);
 
 // The X11 window through which this program last took the clipboard (0 when
 // it never did).
