@@ -104,7 +104,7 @@ RgbaImage resample(const RgbaImage& image, std::uint32_t x0, std::uint32_t y0, s
     return out;
 }
 
-RgbaImage fit_image(const RgbaImage& image, PixelSize limit) {
+RgbaImage fit_image(RgbaImage image, PixelSize limit) {
     const PixelSize to = fit_size({image.width, image.height}, limit);
     if (to.width == image.width && to.height == image.height) return image;
     return resample(image, 0, 0, image.width, image.height, to);

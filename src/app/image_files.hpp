@@ -30,8 +30,8 @@ PixelSize fit_size(PixelSize image, PixelSize limit);
 RgbaImage resample(const RgbaImage& image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
                    PixelSize size);
 
-// Shrinks the image to fit the limit (a copy when it already fits).
-RgbaImage fit_image(const RgbaImage& image, PixelSize limit);
+// Shrinks the image to fit the limit (the image itself when it already fits).
+RgbaImage fit_image(RgbaImage image, PixelSize limit);
 
 // The thumbnail of a picture for a box of `box` pixels: its middle part with
 // the box's aspect ratio (the crop the rows draw), shrunk to the box when
