@@ -18,20 +18,12 @@ sizes=("$@")
 app="$build/src/app/quorvel"
 shot="$build/tests/e2e/xshot"
 [ -x "$app" ] && [ -x "$shot" ] || { echo "build first: $app, $shot" >&2; exit 1; }
-base="${TMPDIR:-/tmp}"
+base="${TMPDIR:-/tmp}"  # the benchmark vaults' place (the e2e helpers point TMPDIR at their own folder)
 gen=${QV_GEN_VAULT:-$top/../shared/tools/gen_vault.py}
 [ -f "$gen" ] || gen=/work/shared/tools/gen_vault.py
-
-tmp=$(mktemp -d "$base/qv-membench-XXXXXX")
-xvfb_pid= app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" LIBGL_ALWAYS_SOFTWARE=1
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+# A private display, HOME and configuration, cleaned up at the end.
+source "$top/tests/e2e/lib.sh"
+tmp=$e2e_tmp
 
 # The benchmark vaults, made once: the generator's 10,000 notes, and five
 # copies of them side by side for 50,000.
@@ -62,17 +54,7 @@ bench_vault() {
   echo "$base/quorvel-bench-vault-$1"
 }
 
-for _ in $(seq 1 20); do
-  n=$(( 1000 + RANDOM % 50000 ))
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-  [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null && break
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$n"
+start_xvfb
 
 rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app_pid/status"; }
 # Waits until the window looks the same twice, 0.5 s apart (pictures loaded, nothing moving).
@@ -103,13 +85,7 @@ for notes in "${sizes[@]}"; do
 
   "$app" "$vault" >"$tmp/app.log" 2>&1 &
   app_pid=$!
-  id=
-  for _ in $(seq 1 600); do
-    id=$(xdotool search --name '^Quorvel:Zovezu — ' 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { echo "no window for $notes notes" >&2; exit 1; }
+  id=$(wait_for_window '^Quorvel:Zovezu — ' 60) || fail "no window for $notes notes"
   sleep 2
   settle
   opened=$(rss_mb)

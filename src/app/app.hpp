@@ -97,7 +97,7 @@ struct App final : FrameHandler {
     };
     Textures textures;
     std::map<std::filesystem::path, ImageTexture> image_textures;
-    std::size_t image_cache_bytes = std::size_t{12} << 20;
+    std::size_t image_cache_bytes = std::size_t{8} << 20;
     std::size_t image_cache_entries = 512;
     std::uint64_t frame_number = 0;
     // Keeps the pictures and the diagrams within their bounds (after the frame's panels).

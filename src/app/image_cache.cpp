@@ -54,13 +54,8 @@ std::optional<Picture> App::image_texture(const std::filesystem::path& path, Pix
 }
 
 void App::trim_image_textures() {
-    std::size_t bytes = 0;
-    for (const auto& [path, entry] : image_textures)
-        if (entry.texture) bytes += texture_bytes(*entry.texture);
     // What this frame shows stays; a texture released goes once the frame was drawn.
-    evict_least_recent(image_textures, textures, frame_number, bytes, [&] {
-        return bytes > image_cache_bytes || image_textures.size() > image_cache_entries;
-    });
+    trim_picture_cache(image_textures, textures, frame_number, image_cache_bytes, image_cache_entries);
     trim_mermaid_textures();
 }
 

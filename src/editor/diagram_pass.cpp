@@ -87,12 +87,7 @@ DiagramMap App::mermaid_diagram_pass(float pixels_per_point, std::uint32_t wides
 }
 
 void App::trim_mermaid_textures() {
-    std::size_t bytes = 0;
-    for (const auto& [key, entry] : mermaid_textures)
-        if (entry.texture) bytes += texture_bytes(*entry.texture);
-    evict_least_recent(mermaid_textures, textures, frame_number, bytes, [&] {
-        return bytes > mermaid_cache_bytes || mermaid_textures.size() > mermaid_cache_entries;
-    });
+    trim_picture_cache(mermaid_textures, textures, frame_number, mermaid_cache_bytes, mermaid_cache_entries);
 }
 
 }  // namespace qv
