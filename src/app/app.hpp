@@ -143,8 +143,9 @@ struct App final : FrameHandler {
 
     // The editor: the central panel with its column, and the open note's blocks.
     void central_panel_ui();
-    void editor_column(float column_width, bool in_trash);
-    void block_editor_ui(float column_width);
+    // `caret_floor`: the screen y the caret is kept above (the floating toolbar's top).
+    void editor_column(float column_width, bool in_trash, float caret_floor);
+    void block_editor_ui(float column_width, float caret_floor);
     // The clean view's diagrams of the open note by block index: cached values,
     // rendered and uploaded on a miss, at most `widest_pixels` wide.
     DiagramMap mermaid_diagram_pass(float pixels_per_point, std::uint32_t widest_pixels);

@@ -17,10 +17,24 @@
 
 namespace qv {
 
+namespace {
+
+// Strg+V belongs to the field that has the keyboard focus: an image goes into
+// the note only from one of its text blocks, or when no field has the focus.
+bool paste_meant_for_note(const EditorState& editor) {
+    const ImGuiID focused = focused_text_field();
+    if (focused == 0) return true;
+    for (std::size_t i = 0; i < editor.blocks.size(); ++i)
+        if (editor.blocks[i].is_text() && text_block_id(editor.editor_generation, i) == focused) return true;
+    return false;
+}
+
+}  // namespace
 
 void App::paste_clipboard_image(bool explicit_paste) {
     if (!open_note_of(*this)) return;
     if (!platform.clipboard_image) return;
+    if (!explicit_paste && !paste_meant_for_note(editor)) return;
     // Text on the clipboard belongs to the text field, unless the image was asked for.
     const char* clip_text = ImGui::GetClipboardText();
     if (clip_text && *clip_text && !explicit_paste) return;

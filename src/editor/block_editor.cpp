@@ -1,5 +1,6 @@
 #include "editor/block_editor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -34,10 +35,136 @@ FrameSizes sizes_for(float font_size) {
     return s;
 }
 
+// The options of a text block's field (and of the new paragraph's).
+TextFieldOptions text_block_options(float column_width, float caret_floor, const MarkdownStyle& style,
+                                    std::string_view text) {
+    TextFieldOptions opt;
+    opt.caret_floor = caret_floor;
+    opt.multiline = true;
+    opt.frame = false;
+    opt.wrap = true;
+    opt.tab_inserts = true;
+    opt.width = column_width;
+    opt.min_rows = 1;
+    use_markdown_layouter(opt, style, text);
+    return opt;
+}
+
+// Puts the caret where `t` says, for the fields drawn next.
+void place_caret(EditorState& editor, const CaretTarget& t) {
+    const std::uint64_t generation = editor.editor_generation;
+    const std::size_t count = editor.blocks.size();
+    const EditorBlock* block = t.block < count ? &editor.blocks[t.block] : nullptr;
+    switch (t.kind) {
+        case CaretTarget::Kind::Text:
+            if (const auto* text = block ? std::get_if<EditorBlock::Text>(&block->kind) : nullptr)
+                editor.focus_request = std::make_pair(t.block, std::min(t.index, char_count(text->text)));
+            break;
+        case CaretTarget::Kind::Code:
+            if (const auto* code = block ? std::get_if<EditorBlock::Code>(&block->kind) : nullptr) {
+                const ImGuiID id = code_text_field_id(generation, t.block);
+                set_text_field_cursor(id, CursorRange::collapsed(t.at_end ? char_count(code->body) : 0));
+                request_text_field_focus(id);
+            }
+            break;
+        case CaretTarget::Kind::Cell:
+            if (const auto* table = block ? std::get_if<EditorBlock::Table>(&block->kind) : nullptr) {
+                const MarkdownTable& grid = table->table;
+                if (t.row > grid.rows.size()) break;
+                const std::vector<std::string>& cells = t.row == 0 ? grid.header : grid.rows[t.row - 1];
+                if (t.column >= cells.size()) break;
+                const ImGuiID id = text_field_sub_id(table_block_id(generation, t.block), t.row, t.column);
+                set_text_field_cursor(id, CursorRange::collapsed(char_count(cells[t.column])));
+                request_text_field_focus(id);
+            }
+            break;
+        case CaretTarget::Kind::NewParagraph:
+            if (t.block <= count) {
+                const ImGuiID id = new_paragraph_id(generation, t.block);
+                forget_text_field(id);
+                editor.new_paragraph = t.block;
+                request_text_field_focus(id);
+            }
+            break;
+    }
+}
+
+// The caret target of the last press, taken before the blocks are drawn.
+void take_caret_target(EditorState& editor) {
+    if (!editor.caret_target) return;
+    if (editor.caret_waits) {
+        // Someone has the focus again: what is typed is theirs.
+        if (focused_text_field() != 0) {
+            editor.caret_target.reset();
+            editor.caret_waits = false;
+            return;
+        }
+        if (ImGui::GetIO().InputQueueCharacters.empty()) return;
+    }
+    const CaretTarget t = *editor.caret_target;
+    editor.caret_target.reset();
+    editor.caret_waits = false;
+    place_caret(editor, t);
+}
+
+// The new paragraph's field in the gap before block `before`; what is typed
+// into it is handed to the finish, which makes it a text block.
+void new_paragraph_field(std::uint64_t generation, std::size_t before, const MarkdownStyle& base,
+                         float column_width, float caret_floor, BlockLoopFlags& flags) {
+    const ImGuiID id = new_paragraph_id(generation, before);
+    std::string text;
+    MarkdownStyle style = base;
+    style.cursor.reset();
+    if (focused_text_field() == id) style.cursor = 0;
+    const TextFieldResult r = text_field(id, text, text_block_options(column_width, caret_floor, style, text));
+    flags.paragraph_focused = r.focused;
+    if (r.changed && !text.empty())
+        flags.typed_paragraph =
+            BlockLoopFlags::Typed{before, text, r.cursor ? r.cursor->primary.index : char_count(text)};
+}
+
+// The character of a text field nearest `at`, moved into its rows.
+std::size_t nearest_index(const TextFieldResult& r, ImVec2 at) {
+    if (!r.layout) return 0;
+    const float bottom = std::max(r.layout->size.y - 1.0f, 0.0f);
+    const ImVec2 local(at.x - r.text_origin.x, std::clamp(at.y - r.text_origin.y, 0.0f, bottom));
+    return index_at(*r.layout, local).index;
+}
+
+// A primary press into the column: where it puts the caret. A press that no
+// item took, or a single press on a picture, places it in the next frame; a
+// press that a button took keeps the target for text typed afterwards.
+void resolve_press(EditorState& editor, const std::vector<ColumnSpan>& spans, ImGuiID bottom_area) {
+    editor.caret_target.reset();
+    editor.caret_waits = false;
+    // The item that took the press is the active one by now.
+    if (spans.empty() ||
+        !ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        return;
+    const ImGuiContext& g = *GImGui;
+    const ImGuiIO& io = g.IO;
+    const ImGuiID hovered = g.HoveredId;
+    if (hovered == bottom_area) return;  // the area below the blocks places its own caret
+    if (hovered != 0) {
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].kind != ColumnSpan::Kind::Picture || spans[i].item != hovered) continue;
+            // A double click belongs to the picture (a diagram opens its code).
+            if (io.MouseClickedCount[0] == 1) editor.caret_target = picture_click_target(spans, i);
+            return;
+        }
+    }
+    editor.caret_target = column_click_target(spans, io.MousePos);
+    editor.caret_waits = hovered != 0;
+}
+
 }  // namespace
 
 ImGuiID text_block_id(std::uint64_t generation, std::size_t index) {
     return text_field_id("blk", generation, static_cast<std::uint64_t>(index));
+}
+
+ImGuiID new_paragraph_id(std::uint64_t generation, std::size_t index) {
+    return text_field_id("new_paragraph", generation, static_cast<std::uint64_t>(index));
 }
 
 std::optional<BlockCaret> focused_caret(const EditorState& editor) {
@@ -66,17 +193,23 @@ void after_block_sync(EditorState& editor, const BlockSyncResult& result) {
 }
 
 BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base, float column_width,
-                                 const BlockViewContext& views, const CodeViewInput& code_view) {
+                                 const BlockViewContext& views, const CodeViewInput& code_view, float caret_floor) {
     BlockLoopFlags flags;
     const FrameSizes sizes = sizes_for(base.font_size);
     const std::uint64_t generation = editor.editor_generation;
+    take_caret_target(editor);
     const auto request = editor.focus_request;
     editor.focus_request.reset();
     ImGuiIO& io = ImGui::GetIO();
+    // Where the blocks lie matters only to a press.
+    const bool pressed = io.MouseClicked[0];
+    ColumnSpan span;
 
     const std::size_t count = editor.blocks.size();
     for (std::size_t i = 0; i < count; ++i) {
+        if (editor.new_paragraph == i) new_paragraph_field(generation, i, base, column_width, caret_floor, flags);
         EditorBlock& block = editor.blocks[i];
+        span = ColumnSpan{};
         if (auto* text = std::get_if<EditorBlock::Text>(&block.kind)) {
             const ImGuiID id = text_block_id(generation, i);
             bool focused = focused_text_field() == id;
@@ -94,17 +227,15 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
                 shift = io.KeyShift;
                 if (auto c = text_field_cursor(id)) style.cursor = c->primary.index;
             }
-            TextFieldOptions opt;
-            opt.multiline = true;
-            opt.frame = false;
-            opt.wrap = true;
-            opt.tab_inserts = true;
-            opt.width = column_width;
-            opt.min_rows = 1;
+            TextFieldOptions opt = text_block_options(column_width, caret_floor, style, text->text);
             opt.hint = (i == 0) ? std::string_view(kFirstBlockHint) : std::string_view();
-            use_markdown_layouter(opt, style, text->text);
             TextFieldResult r = text_field(id, text->text, opt);
             if (r.focused) editor.focused_block = i;
+            if (pressed) {
+                span.kind = ColumnSpan::Kind::Text;
+                span.rect = r.rect;
+                span.click_index = nearest_index(r, io.MousePos);
+            }
 
             if (r.changed && editor.typewriter && r.caret) {
                 // Centre the caret's row, not the whole field: a long note is one block.
@@ -122,12 +253,17 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
                 if (toggle_task_at(text->text, r.click_index->index)) flags.changed = true;
             }
         } else if (std::holds_alternative<EditorBlock::Image>(block.kind)) {
-            image_block_view(block, generation, i, column_width, base.font_size, views, flags.removal);
+            span.rect = image_block_view(block, generation, i, column_width, base.font_size, views, flags.removal);
+            span.item = image_block_id(generation, i);
         } else if (auto* table = std::get_if<EditorBlock::Table>(&block.kind)) {
             const TableViewResult r = table_block_view(table->table, generation, i, column_width, base.font_size,
                                                        sizes.table_row, views.colors);
             flags.changed |= r.changed;
             if (r.remove) flags.removal = i;
+            span.kind = ColumnSpan::Kind::Table;
+            span.rect = r.grid;
+            span.rows = table->table.rows.size() + 1;
+            span.columns = table->table.header.size();
         } else if (auto* code = std::get_if<EditorBlock::Code>(&block.kind)) {
             CodeViewFrame frame;
             frame.column_width = column_width;
@@ -138,36 +274,70 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
             frame.mermaid_edit = editor.mermaid_edit;
             frame.colors = code_view.colors;
             frame.diagrams = &code_view.diagrams;
+            frame.caret_floor = caret_floor;
             const CodeBlockRequests r = code_block_slot(*code, i, frame);
             flags.changed |= r.changed;
             if (r.remove) flags.removal = i;
             flags.clean_view_switch |= r.clean_view_switch;
             if (r.mermaid_edit) flags.mermaid_edit = r.mermaid_edit;
+            if (r.code_frame) {
+                span.kind = ColumnSpan::Kind::Code;
+                span.rect = *r.code_frame;
+            } else if (r.picture) {
+                span.rect = *r.picture;
+                span.item = r.picture_item;
+            }
         }
+        if (pressed) flags.spans.push_back(span);
     }
+    if (editor.new_paragraph == count) new_paragraph_field(generation, count, base, column_width, caret_floor, flags);
     return flags;
 }
 
 void block_editor_finish(EditorState& editor, const BlockLoopFlags& flags, float column_width,
                          const BlockSync& sync) {
     if (flags.mermaid_edit) editor.mermaid_edit = *flags.mermaid_edit;
-    if (flags.removal && *flags.removal < editor.blocks.size()) {
-        std::optional<BlockCaret> caret = focused_caret(editor);  // read under the ids before the removal
-        remove_block(editor, *flags.removal, caret);
+    std::optional<std::size_t> removal = flags.removal;
+    std::optional<BlockCaret> typed;
+    if (flags.typed_paragraph) {
+        // The new paragraph joins the blocks; its caret goes over to the block's field.
+        const BlockLoopFlags::Typed& p = *flags.typed_paragraph;
+        std::optional<BlockCaret> none;
+        insert_text_block(editor, p.before, p.text, none);
+        if (removal && *removal >= p.before) ++*removal;
+        forget_column_press(editor);
+        clear_text_field_histories();  // the fields after it now show other blocks
+        clear_text_field_focus();
+        typed = BlockCaret{p.before, p.caret};
+        editor.focused_block = p.before;
+        editor.focus_request = std::make_pair(p.before, p.caret);
+    } else if (editor.new_paragraph && !flags.paragraph_focused && !ImGui::GetIO().MouseDown[0]) {
+        // Left empty: it goes once the button is up, so that nothing below
+        // moves away from a pointer that is still pressing.
+        editor.new_paragraph.reset();
+    }
+    if (removal && *removal < editor.blocks.size()) {
+        // The caret read under the ids before the removal.
+        std::optional<BlockCaret> caret = typed ? typed : focused_caret(editor);
+        remove_block(editor, *removal, caret);
         editor.mermaid_edit.reset();
         if (sync) sync(caret, true);
-    } else if (flags.changed) {
-        if (sync) sync(focused_caret(editor), false);
+    } else if (flags.changed || typed) {
+        if (sync) sync(typed ? typed : focused_caret(editor), false);
     }
     // Below the last block: a click puts the cursor at the end of the last text block.
     ImGui::PushID("editor_bottom");
     const bool clicked = ImGui::InvisibleButton("##below", ImVec2(std::max(column_width, 1.0f), 120.0f),
                                                 ImGuiButtonFlags_MouseButtonLeft);
+    const ImGuiID bottom_area = ImGui::GetItemID();
     ImGui::PopID();
     if (clicked && !editor.blocks.empty()) {
         if (const auto* last = std::get_if<EditorBlock::Text>(&editor.blocks.back().kind))
             editor.focus_request = std::make_pair(editor.blocks.size() - 1, char_count(last->text));
     }
+    // The spans are those of the blocks as drawn: unless the list changed since.
+    if (ImGui::GetIO().MouseClicked[0] && !flags.changed && !typed && !removal)
+        resolve_press(editor, flags.spans, bottom_area);
 }
 
 }  // namespace qv

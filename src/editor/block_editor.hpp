@@ -5,15 +5,19 @@
 // typewriter scrolling and the click area below the last block. Nothing here
 // removes a block or writes the note while the blocks are drawn: the loop raises
 // flags that are applied after it.
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <imgui.h>
 
 #include "editor/block_views.hpp"
 #include "editor/code_block_view.hpp"
+#include "editor/column_click.hpp"
 #include "editor/model/block_sync.hpp"
 #include "editor/model/blocks.hpp"
 #include "editor/model/markdown_format.hpp"
@@ -27,10 +31,22 @@ struct BlockLoopFlags {
     bool clean_view_switch = false;
     // Mermaid edit result: unchanged (nullopt), none (optional holding nullopt) or a block.
     std::optional<std::optional<std::size_t>> mermaid_edit;
+    // Where the blocks lay, one span per block, kept only in a frame with a primary press.
+    std::vector<ColumnSpan> spans;
+    // The first text typed into the new paragraph: it becomes a text block.
+    struct Typed {
+        std::size_t before = 0;  // the block it goes before
+        std::string text;
+        std::size_t caret = 0;
+    };
+    std::optional<Typed> typed_paragraph;
+    bool paragraph_focused = false;  // the new paragraph's field has the focus
 };
 
 // The id of text block `index`'s field while note `generation` is open.
 ImGuiID text_block_id(std::uint64_t generation, std::size_t index);
+// The id of the field of the new paragraph before block `index`.
+ImGuiID new_paragraph_id(std::uint64_t generation, std::size_t index);
 
 // The caret of the focused text block, as the field last stored it.
 std::optional<BlockCaret> focused_caret(const EditorState& editor);
@@ -51,15 +67,19 @@ struct CodeViewInput {
 // view; its cursor is filled per block. `views`: what the table and image views
 // need besides the block (colours, folders, this frame's pictures, the command
 // queue); `code_view`: what the code blocks need.
+// `caret_floor`: the screen y a text block's caret is kept above while it moves.
 BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& style, float column_width,
-                                 const BlockViewContext& views = {}, const CodeViewInput& code_view = {});
+                                 const BlockViewContext& views = {}, const CodeViewInput& code_view = {},
+                                 float caret_floor = FLT_MAX);
 
 // Writes the blocks back with the caret of the focused block; `removed`: a block
 // was taken out of the list just before.
 using BlockSync = std::function<void(std::optional<BlockCaret> caret, bool removed)>;
 
-// After the loop: the Mermaid edit result, a pending removal, then the writing
-// back when a block was removed or changed, then the click area below the last block.
+// After the loop: the Mermaid edit result, a new paragraph typed into (it joins
+// the blocks) or left empty (it goes), a pending removal, then the writing back
+// when the blocks changed, then the click area below the last block, and the
+// caret target of a primary press into the column.
 void block_editor_finish(EditorState& editor, const BlockLoopFlags& flags, float column_width,
                          const BlockSync& sync);
 

@@ -78,6 +78,14 @@ bool cell_field(ImGuiID id, std::string& text, const ImRect& cell, bool header, 
 
 ImGuiID table_button_id(ImGuiID table_id, std::string_view label) { return text_field_sub_id(table_id, label); }
 
+ImGuiID image_block_id(std::uint64_t generation, std::size_t index) {
+    return text_field_id("img", generation, static_cast<std::uint64_t>(index));
+}
+
+ImGuiID table_block_id(std::uint64_t generation, std::size_t index) {
+    return text_field_id("tbl", generation, static_cast<std::uint64_t>(index));
+}
+
 bool small_button(const BlockViewColors& colors, ImGuiID id, std::string_view label) {
     ImFont* font = font_for(FontFamily::Proportional, kSmallButtonSize);
     const char* begin = label.data();
@@ -126,36 +134,51 @@ void table_toolbar(ImGuiID table_id, bool hovered, const BlockViewColors& colors
 TableViewResult table_block_view(MarkdownTable& table, std::uint64_t generation, std::size_t index, float width,
                                  float font_size, float row_height, const BlockViewColors& colors) {
     TableViewResult result;
-    const ImGuiID table_id = text_field_id("tbl", generation, static_cast<std::uint64_t>(index));
+    const ImGuiID table_id = table_block_id(generation, index);
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
 
+    // The toolbar row sits above the table, so that adding or removing a row
+    // (which moves the table's bottom edge) never moves a button away from
+    // the pointer that clicked it.
+    const ImVec2 bar = ImGui::GetCursorScreenPos();
+    const float top = bar.y + kToolbarHeight + ImGui::GetStyle().ItemSpacing.y;
+    const auto table_rect = [&] {
+        return ImRect(ImVec2(bar.x, top),
+                      ImVec2(bar.x + width, top + static_cast<float>(table.rows.size() + 1) * row_height));
+    };
+    const ImRect before = table_rect();
+    const bool hovered =
+        ImGui::IsMouseHoveringRect(ImVec2(before.Min.x - kHoverMargin, before.Min.y - kHoverMargin),
+                                   ImVec2(before.Max.x + kHoverMargin, before.Max.y + kHoverMargin), false) ||
+        ImGui::IsMouseHoveringRect(bar, ImVec2(bar.x + width, bar.y + kToolbarHeight), false);
     const std::size_t columns = std::max<std::size_t>(1, table.header.size());
+    table_toolbar(table_id, hovered, colors, table, result.changed, columns, result.remove);
+
+    // The table as the toolbar left it.
+    const std::size_t shown_columns = std::max<std::size_t>(1, table.header.size());
     const std::size_t body_rows = table.rows.size();
-    const float w = width / static_cast<float>(columns);
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const ImRect rect(pos, ImVec2(pos.x + width, pos.y + static_cast<float>(body_rows + 1) * row_height));
+    const float w = width / static_cast<float>(shown_columns);
+    const ImRect rect = table_rect();
+    ImGui::SetCursorScreenPos(rect.Min);
     ImGui::ItemSize(rect);
     ImGui::ItemAdd(rect, table_id);
 
-    paint_table(ImGui::GetWindowDrawList(), rect, body_rows, columns, row_height, colors);
+    paint_table(ImGui::GetWindowDrawList(), rect, body_rows, shown_columns, row_height, colors);
 
     for (std::size_t r = 0; r <= body_rows; ++r) {
         std::vector<std::string>& cells = (r == 0) ? table.header : table.rows[r - 1];
-        for (std::size_t c = 0; c < columns && c < cells.size(); ++c) {
+        for (std::size_t c = 0; c < shown_columns && c < cells.size(); ++c) {
             const float left = rect.Min.x + static_cast<float>(c) * w;
-            const float top = rect.Min.y + static_cast<float>(r) * row_height;
-            const ImRect cell(ImVec2(left + kCellInsetX, top + kCellInsetY),
-                              ImVec2(left + w - kCellInsetX, top + row_height - kCellInsetY));
+            const float row_top = rect.Min.y + static_cast<float>(r) * row_height;
+            const ImRect cell(ImVec2(left + kCellInsetX, row_top + kCellInsetY),
+                              ImVec2(left + w - kCellInsetX, row_top + row_height - kCellInsetY));
             if (cell_field(text_field_sub_id(table_id, r, c), cells[c], cell, r == 0, font_size, colors))
                 result.changed = true;
         }
     }
-
-    const bool hovered = ImGui::IsMouseHoveringRect(ImVec2(rect.Min.x - kHoverMargin, rect.Min.y - kHoverMargin),
-                                                    ImVec2(rect.Max.x + kHoverMargin, rect.Max.y + kHoverMargin),
-                                                    false);
     ImGui::SetCursorScreenPos(ImVec2(rect.Min.x, rect.Max.y));
-    table_toolbar(table_id, hovered, colors, table, result.changed, columns, result.remove);
+    ImGui::Dummy(ImVec2(0.0f, 8.0f));
+    result.grid = rect;
     return result;
 }
 
@@ -182,14 +205,15 @@ void missing_image_label(float width, std::string_view target, Rgba muted_text, 
                                         text.c_str() + text.size(), std::max(width, 1.0f));
 }
 
-void image_block_view(const EditorBlock& block, std::uint64_t generation, std::size_t index, float width,
-                      float font_size, const BlockViewContext& context, std::optional<std::size_t>& pending_removal) {
+ImRect image_block_view(const EditorBlock& block, std::uint64_t generation, std::size_t index, float width,
+                        float font_size, const BlockViewContext& context,
+                        std::optional<std::size_t>& pending_removal) {
     const auto* image = std::get_if<EditorBlock::Image>(&block.kind);
-    if (!image) return;
+    if (!image) return ImRect();
     const std::string alt = image->alt;
     const std::string target = image->target;
     const std::optional<std::filesystem::path> path = vault_image_path(context.note_folder, block, context.vault_root);
-    const ImGuiID id = text_field_id("img", generation, static_cast<std::uint64_t>(index));
+    const ImGuiID id = image_block_id(generation, index);
 
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     std::optional<Picture> picture;
@@ -248,6 +272,7 @@ void image_block_view(const EditorBlock& block, std::uint64_t generation, std::s
         ImGui::EndPopup();
     }
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    return bb;
 }
 
 }  // namespace qv

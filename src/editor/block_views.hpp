@@ -44,13 +44,20 @@ struct BlockViewContext {
 struct TableViewResult {
     bool changed = false;
     bool remove = false;
+    ImRect grid;  // where the cells lay on screen
 };
+
+// The ids of image block and table block `index` while note `generation` is
+// open; a table's cells are fields text_field_sub_id(table id, row, column),
+// the header being row 0.
+ImGuiID image_block_id(std::uint64_t generation, std::size_t index);
+ImGuiID table_block_id(std::uint64_t generation, std::size_t index);
 
 // The table block `index` drawn across `width`; cells edited in place.
 TableViewResult table_block_view(MarkdownTable& table, std::uint64_t generation, std::size_t index, float width,
                                  float font_size, float row_height, const BlockViewColors& colors);
 
-// The row of buttons below a table; empty (but laid out) while not hovered.
+// The row of buttons above a table; empty (but laid out) while not hovered.
 void table_toolbar(ImGuiID table_id, bool hovered, const BlockViewColors& colors, MarkdownTable& table,
                    bool& changed, std::size_t columns, bool& remove);
 
@@ -68,8 +75,8 @@ PixelSize picture_box(float column_width, float pixels_per_point);
 
 // The image block `index`: its picture from `context.pictures`, else the notice
 // frame; hover text, badge and context menu on either. Sets `pending_removal`
-// through the menu.
-void image_block_view(const EditorBlock& block, std::uint64_t generation, std::size_t index, float width,
+// through the menu. Gives where the picture or the notice lay.
+ImRect image_block_view(const EditorBlock& block, std::uint64_t generation, std::size_t index, float width,
                       float font_size, const BlockViewContext& context, std::optional<std::size_t>& pending_removal);
 
 // The notice "🖼 Bild nicht gefunden: {target}" wrapped into `region` (the

@@ -165,6 +165,7 @@ void code_block_body(EditorBlock::Code& code, std::size_t index, const CodeViewF
         opt.tab_inserts = true;
         opt.width = avail;
         opt.min_rows = 1;
+        opt.caret_floor = frame.caret_floor;
         TextFormat f;
         f.family = FontFamily::Monospace;
         f.size = frame.code_font;
@@ -212,6 +213,7 @@ void code_block_frame(EditorBlock::Code& code, std::size_t index, const CodeView
     dl->ChannelsMerge();
     ImGui::PopID();
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    out.code_frame = ImRect(top, max);
 }
 
 void diagram_view(const DiagramPicture& picture, std::size_t index, const CodeViewFrame& frame,
@@ -231,6 +233,8 @@ void diagram_view(const DiagramPicture& picture, std::size_t index, const CodeVi
     ImGui::PushID(static_cast<int>(button_id));
     ImGui::SetNextItemAllowOverlap();
     ImGui::InvisibleButton("##diagram", size);
+    out.picture = ImRect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    out.picture_item = ImGui::GetItemID();
     const bool image_hovered = ImGui::IsItemHovered();
     const bool double_clicked = image_hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -5,6 +5,7 @@
 // never wraps. In the clean view a Mermaid block is drawn as its diagram (or
 // its error text above the code). Nothing here removes the block or writes the
 // note: the requests go back to the block loop.
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 #include <variant>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "editor/model/blocks.hpp"
 #include "editor/model/layout_job.hpp"
@@ -48,6 +50,7 @@ struct CodeViewFrame {
     std::optional<std::size_t> mermaid_edit;
     CodeViewColors colors;
     const DiagramMap* diagrams = nullptr;
+    float caret_floor = FLT_MAX;  // the screen y the code's caret is kept above
 };
 
 // What a code block asks the block loop for.
@@ -56,6 +59,11 @@ struct CodeBlockRequests {
     bool remove = false;
     bool clean_view_switch = false;
     std::optional<std::optional<std::size_t>> mermaid_edit;  // unchanged, none, or a block
+    // Where the parts lay on screen: the code's frame (none for a diagram
+    // alone), the diagram's picture and the item a press on it is taken by.
+    std::optional<ImRect> code_frame;
+    std::optional<ImRect> picture;
+    ImGuiID picture_item = 0;
 };
 
 // Ids of a code block's parts while note `generation` is open.

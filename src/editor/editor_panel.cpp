@@ -79,7 +79,7 @@ CodeViewColors code_colors(const ThemePalette& p) {
 
 }  // namespace
 
-void App::block_editor_ui(float column_width) {
+void App::block_editor_ui(float column_width, float caret_floor) {
     const MarkdownStyle style = block_style(*this);
     BlockViewContext views;
     views.colors = block_view_colors(palette);
@@ -101,7 +101,7 @@ void App::block_editor_ui(float column_width) {
     code_view.colors = code_colors(palette);
     if (vault && vault->settings.hide_markdown)
         code_view.diagrams = mermaid_diagram_pass(scale, picture_box(widest, scale).width);
-    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width, views, code_view);
+    const BlockLoopFlags flags = block_editor_loop(editor, style, column_width, views, code_view, caret_floor);
     if (vault && flags.clean_view_switch) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;
         (void)vault->save_settings();
@@ -113,7 +113,7 @@ void App::block_editor_ui(float column_width) {
     });
 }
 
-void App::editor_column(float column_width, bool in_trash) {
+void App::editor_column(float column_width, bool in_trash, float caret_floor) {
     ImGui::Dummy(ImVec2(column_width, 14.0f));
     if (in_trash && editor.open_note_path) {
         trash_banner(column_width, *editor.open_note_path, actions, column_colors(palette));
@@ -129,7 +129,7 @@ void App::editor_column(float column_width, bool in_trash) {
             }
             properties_panel(*this, *index, column_width);
         }
-    block_editor_ui(column_width);
+    block_editor_ui(column_width, caret_floor);
     ImGui::Dummy(ImVec2(column_width, toolbar_visible ? 140.0f : 80.0f));
 }
 
@@ -153,16 +153,19 @@ void App::central_panel_ui() {
     const float available = ImGui::GetContentRegionAvail().x;
     const ColumnGeometry geo = editor_column_geometry(available, vault ? vault->settings.editor_width : 760.0f);
     const ImGuiID scroll_id = text_field_id("editor_scroll", editor.editor_generation, 0);
+    // The caret's row stays clear of the floating toolbar, with a little room.
+    const bool toolbar_shown = toolbar_visible && !in_trash;
+    const float caret_floor = toolbar_shown ? format_toolbar_top(panel) - 8.0f : FLT_MAX;
     if (ImGui::BeginChild(scroll_id, ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground)) {
         ImGui::Dummy(ImVec2(round_to_32nd(geo.margin), 0.0f));
         ImGui::SameLine(0.0f, 0.0f);
         ImGui::BeginGroup();
-        editor_column(geo.width, in_trash);
+        editor_column(geo.width, in_trash, caret_floor);
         ImGui::EndGroup();
     }
     ImGui::EndChild();
 
-    if (toolbar_visible && !in_trash)
+    if (toolbar_shown)
         format_toolbar(panel, FormatToolbarColors{palette.widget_bg, palette.border, palette.icon, palette.dark}, actions);
 
     if (info_visible) {

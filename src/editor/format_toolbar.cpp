@@ -176,10 +176,12 @@ void format_toolbar_area(float width, Rgba icon, std::vector<Action>& actions) {
     }
 }
 
+float format_toolbar_top(const ImRect& panel) { return panel.Max.y - 64.0f; }
+
 void format_toolbar(const ImRect& panel, const FormatToolbarColors& colors, std::vector<Action>& actions) {
     const float width = format_toolbar_width(panel.GetWidth());
     if (width <= 2.0f * kMarginX) return;
-    const ImVec2 pos(std::floor(0.5f * (panel.Min.x + panel.Max.x) - 0.5f * width), panel.Max.y - 64.0f);
+    const ImVec2 pos(std::floor(0.5f * (panel.Min.x + panel.Max.x) - 0.5f * width), format_toolbar_top(panel));
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(ImVec2(width, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kMarginX, kMarginY));

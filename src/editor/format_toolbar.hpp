@@ -37,6 +37,8 @@ float format_toolbar_width(float panel_width);
 // Alpha of the bar's drop shadow: 90 on dark palettes, 28 on light ones.
 int format_toolbar_shadow_alpha(bool dark);
 
+// The screen y of the bar's top edge in `panel`.
+float format_toolbar_top(const ImRect& panel);
 // The floating area "format_toolbar": centred horizontally in `panel`, its top
 // 64 points above the panel's bottom, framed, with the bar inside.
 void format_toolbar(const ImRect& panel, const FormatToolbarColors& colors, std::vector<Action>& actions);

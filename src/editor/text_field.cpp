@@ -569,11 +569,21 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
         ImVec2 o = origin();
         float top = o.y + c.Min.y, bottom = o.y + c.Max.y;
         const ImRect& clip = window->InnerClipRect;
+        // A child area that does not scroll up and down (a code block's) leaves
+        // that to the window it lies in.
+        ImGuiWindow* rows = window;
+        while (multiline && (rows->Flags & ImGuiWindowFlags_ChildWindow) && rows->ScrollMax.y <= 0.0f &&
+               rows->ParentWindow)
+            rows = rows->ParentWindow;
+        const ImRect& rows_clip = rows->InnerClipRect;
         if (opt.center_caret) {
             ImGui::SetScrollFromPosY(window, (top + bottom) * 0.5f - window->Pos.y, 0.5f);
         } else if (clip.GetHeight() > 0.0f) {
-            if (top < clip.Min.y) ImGui::SetScrollY(window, window->Scroll.y - (clip.Min.y - top));
-            else if (bottom > clip.Max.y) ImGui::SetScrollY(window, window->Scroll.y + (bottom - clip.Max.y));
+            // A floor that leaves no room for the caret's row is not kept.
+            float floor = rows_clip.Max.y;
+            if (opt.caret_floor < floor && opt.caret_floor - rows_clip.Min.y > bottom - top) floor = opt.caret_floor;
+            if (top < rows_clip.Min.y) ImGui::SetScrollY(rows, rows->Scroll.y - (rows_clip.Min.y - top));
+            else if (bottom > floor) ImGui::SetScrollY(rows, rows->Scroll.y + (bottom - floor));
             if (multiline && !opt.wrap && clip.GetWidth() > 0.0f) {
                 float left = o.x + c.Min.x, right = o.x + c.Max.x;
                 if (left < clip.Min.x) ImGui::SetScrollX(window, window->Scroll.x - (clip.Min.x - left));
@@ -626,6 +636,11 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     if (focused) {
         ImRect c = caret_rect(l, cur.primary);
         res.caret = ImRect(ImVec2(o.x + c.Min.x, o.y + c.Min.y), ImVec2(o.x + c.Max.x, o.y + c.Max.y));
+        // Where an input method places its window.
+        g.PlatformImeData.WantVisible = true;
+        g.PlatformImeData.InputPos = res.caret->Min;
+        g.PlatformImeData.InputLineHeight = res.caret->GetHeight();
+        g.PlatformImeData.ViewportId = ImGui::GetMainViewport()->ID;
     }
     res.focused = focused;
     e.had_focus = focused;

@@ -4,6 +4,7 @@
 // field id while the field is not focused, one focused field for the whole app,
 // Escape that gives focus up without touching the text, character-indexed cursors.
 // Every editable text of the app uses it.
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,9 @@ struct TextFieldOptions {
     TextLayouter layouter;             // takes precedence over `format`
     std::uint64_t layout_key = 0;      // what else the layouter depends on; 0 with a layouter: no caching
     bool center_caret = false;         // keep the caret in the vertical centre (typewriter)
+    // Screen y the caret is kept above while it moves: what floats over the
+    // window's bottom (the format toolbar) hides the rows below it.
+    float caret_floor = FLT_MAX;
 };
 
 struct TextFieldResult {

@@ -252,9 +252,9 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
         ImGui::SetCursorScreenPos(ImVec2(L, T));
         ImGui::PushID("note_item");
         ImGui::PushID(path.native().data(), path.native().data() + path.native().size());
-        ImGui::InvisibleButton("##row", ImVec2(W, h));
+        // A click counts on release, and not when the press became a drag.
+        const bool clicked = ImGui::InvisibleButton("##row", ImVec2(W, h));
         const bool hovered = ImGui::IsItemHovered();
-        const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
         if (selected) {
             dl->AddRectFilled(ImVec2(L + 8, T + 2), ImVec2(L + W - 8, B - 2), im_color(pal.hover_bg), 8);
             dl->AddRectFilled(ImVec2(L + 8, T + 2), ImVec2(L + 12, B - 2), im_color(pal.accent), 8,

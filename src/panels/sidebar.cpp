@@ -50,8 +50,8 @@ RowResponse sidebar_row(App& app, int depth, RowIcon icon, std::string_view labe
     const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     const ImVec2 size(width, 32.0f);
     RowResponse r;
-    ImGui::InvisibleButton("##row", size);
-    const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+    // A click counts on release, and not when the press became a drag.
+    const bool clicked = ImGui::InvisibleButton("##row", size);
     const bool double_clicked = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     r.hovered = ImGui::IsItemHovered();
     const float L = pos.x, T = pos.y, R = pos.x + size.x, B = pos.y + size.y;

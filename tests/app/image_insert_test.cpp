@@ -245,3 +245,39 @@ TEST(ImageInsert, StrgVInAFocusedFieldWithTextAndImageOnTheClipboardPastesOnlyTh
     EXPECT_EQ(f.fake.clipboard_reads, 0);
     EXPECT_TRUE(f.image_files().empty());
 }
+
+TEST(ImageInsert, StrgVWithAnImageGoesIntoTheNoteOnlyFromItsEditorOrFromNoField) {
+    ImageFixture f;
+    f.write_note("Notizen/a.md", "Text");
+    App& app = f.start();
+    app.platform = f.fake.services();
+    app.fullscreen = true;
+    app.vault->settings.frontmatter_mode = "hidden";
+    f.frames(2);
+    f.fake.clipboard = red_pixels(2, 2);
+    const ImGuiID search = text_field_id("search_field", 0, 0);
+
+    // The search field has the focus: the image stays on the clipboard, the
+    // note as it was, the focus where it was.
+    app.fullscreen = false;
+    f.ui.tap(ImGuiKey_F, ImGuiMod_Ctrl);
+    f.ui.frames_until_idle(app);
+    ASSERT_EQ(focused_text_field(), search);
+    f.ui.tap(ImGuiKey_V, ImGuiMod_Ctrl);
+    f.ui.frames_until_idle(app);
+    EXPECT_TRUE(f.image_files().empty());
+    EXPECT_EQ(f.body(), "Text");
+    EXPECT_EQ(focused_text_field(), search);
+
+    // From the note's text block it goes in below the caret's line.
+    app.search_visible = false;
+    app.fullscreen = true;
+    f.frames(2);
+    f.ui.click(app, 0.5f * (1440 - 760) + 4, 76);
+    f.ui.frames_until_idle(app);
+    ASSERT_EQ(focused_text_field(), text_block_id(app.editor.editor_generation, 0));
+    f.ui.tap(ImGuiKey_V, ImGuiMod_Ctrl);
+    f.ui.frames_until_idle(app);
+    EXPECT_EQ(f.image_files().size(), 1u);
+    EXPECT_EQ(f.body().rfind("Text\n![Bild ", 0), 0u) << f.body();
+}

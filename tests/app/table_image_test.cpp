@@ -48,6 +48,30 @@ bool click_in_row(AppFixture& f, ImGuiID id, float y) {
     return false;
 }
 
+// Where `id` is hovered: the row of `first` (the row's first button) is found
+// down the column's left edge, then `id` along that row.
+std::optional<ImVec2> find_button(AppFixture& f, ImGuiID first, ImGuiID id) {
+    const auto y = find_row(f, first);
+    if (!y) return std::nullopt;
+    for (float x = kColumnLeft; x < kColumnLeft + 760; x += 4) {
+        f.ui.move_mouse(x, *y);
+        f.frame();
+        if (hovering(id)) return ImVec2(x + 8, *y);  // a little inside the label
+    }
+    return std::nullopt;
+}
+
+// A click held like a person's (a few frames down), or press and release back to back.
+void click_at(AppFixture& f, ImVec2 p, bool held) {
+    f.ui.move_mouse(p.x, p.y);
+    f.frame();
+    f.ui.input().mouse_button(0, true);
+    if (held) f.frames(5);
+    f.ui.input().mouse_button(0, false);
+    f.ui.frames_until_idle(*f.app);
+    f.frames(2);
+}
+
 void write_picture(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h) {
     RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 200)};
     auto png = encode_png_rgba(img);
@@ -101,10 +125,10 @@ TEST(TableBlock, ToolbarAddsAndRemovesRowsAndColumns) {
     EXPECT_EQ(t.body(), "| a | b |\n| --- | --- |\n| 1 | 2 |\n|  |  |\n");
     EXPECT_TRUE(t.dirty());
 
-    // The toolbar moved down by one row.
+    // The toolbar stayed where it was, above the grown table.
     const auto below = find_row(t.f, t.button("+ Zeile"));
     ASSERT_TRUE(below);
-    EXPECT_GT(*below, *row);
+    EXPECT_EQ(*below, *row);
     ASSERT_TRUE(click_in_row(t.f, t.button("+ Spalte"), *below));
     EXPECT_EQ(t.body(), "| a | b | Spalte 3 |\n| --- | --- | --- |\n| 1 | 2 |  |\n|  |  |  |\n");
 
@@ -120,6 +144,28 @@ TEST(TableBlock, ToolbarAddsAndRemovesRowsAndColumns) {
     ASSERT_TRUE(click_in_row(t.f, t.button("\u2212 Zeile"), *back));
     EXPECT_EQ(t.body(), "| a |\n| --- |\n");
     ASSERT_TRUE(std::holds_alternative<EditorBlock::Table>(t.app->editor.blocks.at(0).kind));
+}
+
+TEST(TableBlock, RowButtonsStayUnderThePointerAndTakeEveryClick) {
+    TableApp t("| a | b |\n| --- | --- |\n| 1 | 2 |\nDarunter steht Text.");
+    const auto count_rows = [&] { return std::count(t.body().begin(), t.body().end(), '\n'); };
+    const auto add = find_button(t.f, t.button("+ Zeile"), t.button("+ Zeile"));
+    ASSERT_TRUE(add);
+    for (bool held : {true, false, true, false}) {
+        const auto before = count_rows();
+        click_at(t.f, *add, held);
+        EXPECT_EQ(count_rows(), before + 1) << (held ? "held" : "instant");
+        EXPECT_EQ(focused_text_field(), 0u);
+    }
+    const auto remove = find_button(t.f, t.button("+ Zeile"), t.button("\u2212 Zeile"));
+    ASSERT_TRUE(remove);
+    for (bool held : {false, true, false, true}) {
+        const auto before = count_rows();
+        click_at(t.f, *remove, held);
+        EXPECT_EQ(count_rows(), before - 1) << (held ? "held" : "instant");
+        EXPECT_EQ(focused_text_field(), 0u);
+    }
+    EXPECT_EQ(t.body(), "| a | b |\n| --- | --- |\n| 1 | 2 |\nDarunter steht Text.");
 }
 
 TEST(TableBlock, WithoutBodyRowsThereIsNoRemoveRowAndFarAwayNoButtons) {

@@ -1,4 +1,7 @@
 // The block editor and the editor column's pieces in headless frames.
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -9,6 +12,7 @@
 #include "editor/editor_column.hpp"
 #include "editor/text_block_layouter.hpp"
 #include "editor/text_field.hpp"
+#include "store/text.hpp"
 
 using namespace qv;
 
@@ -27,6 +31,9 @@ struct EditorHarness final : FrameHandler {
     float scroll_y = 0.0f;
     float scroll_max = 0.0f;
     ImVec2 below{0, 0};  // the click area below the last block
+    float caret_floor = FLT_MAX;
+    std::vector<ColumnSpan> spans;  // where the blocks lay at the last press
+    CodeViewInput code_view;
     MonoTime now{};
     int syncs = 0;
 
@@ -47,7 +54,8 @@ struct EditorHarness final : FrameHandler {
             ImGui::PopStyleVar();
         }
         if (note.body != editor.synced_body) load_blocks_from_note(editor, &note);
-        BlockLoopFlags flags = block_editor_loop(editor, style, width);
+        BlockLoopFlags flags = block_editor_loop(editor, style, width, {}, code_view, caret_floor);
+        if (!flags.spans.empty()) spans = flags.spans;
         block_editor_finish(editor, flags, width, [&](std::optional<BlockCaret> caret, bool removed) {
             ++syncs;
             sync_editor_note(editor, &note, now, kWall, caret, removed);
@@ -246,6 +254,166 @@ TEST(BlockEditor, TypewriterModeCentresTheCaretRow) {
             EXPECT_NEAR(caret_in_view, 200.0f, 2.0f);
         else
             EXPECT_GT(caret_in_view, 300.0f);  // only kept in view, at the bottom
+    }
+}
+
+namespace {
+
+// A note with a block of each kind, no two text blocks beside each other: the
+// blocks are code, list, table, code, image, code, text.
+constexpr const char* kMixed =
+    "```python\nprint(1)\n```\n- eins\n- zwei\n| a | b |\n| - | - |\n| 1 | 2 |\n```js\nx\n```\n"
+    "![Bild](fehlt.png)\n```sh\ny\n```\nEnde";
+
+// Where the blocks lie: a press outside the window, which nothing takes.
+const std::vector<ColumnSpan>& spans_of(Headless& ui, EditorHarness& h) {
+    ui.frame(h);
+    ui.input().mouse_move(-50, -50);
+    ui.input().mouse_button(0, true);
+    ui.input().mouse_button(0, false);
+    ui.frames_until_idle(h);
+    return h.spans;
+}
+
+float gap(const std::vector<ColumnSpan>& s, std::size_t above) {
+    return 0.5f * (s[above].rect.Max.y + s[above + 1].rect.Min.y);
+}
+
+// A click held like a person's, or pressed and released at once with the
+// typing queued right behind it.
+void click_and_type(Headless& ui, EditorHarness& h, ImVec2 at, bool instant, const std::u32string& text) {
+    if (instant) {
+        ui.input().mouse_move(at.x, at.y);
+        ui.input().mouse_button(0, true);
+        ui.input().mouse_button(0, false);
+    } else {
+        ui.click(h, at.x, at.y);
+    }
+    ui.type(text);
+    ui.frames_until_idle(h);
+    ui.frame(h);
+}
+
+}  // namespace
+
+TEST(BlockEditor, AClickAnywhereInTheColumnPutsTheCaretWhereTheTypingLands) {
+    using Spans = std::vector<ColumnSpan>;
+    struct Case {
+        const char* where;
+        std::function<ImVec2(const Spans&, const EditorHarness&)> at;
+        const char* after;   // the text the typing follows ("": the start)
+        const char* insert;  // what is added there, "@" for the typed text
+    };
+    const float left = kPad + 2;
+    const std::vector<Case> cases = {
+        {"above the first block", [&](const Spans& s, auto&) { return ImVec2(left, s[0].rect.Min.y - 4); }, "", "@\n"},
+        {"code, then the list", [&](const Spans& s, auto&) { return ImVec2(left, gap(s, 0)); }, "print(1)\n```\n", "@"},
+        {"the list, then the table", [&](const Spans& s, auto&) { return ImVec2(kPad + 598, gap(s, 1)); }, "- zwei", "@"},
+        {"the table, then code", [&](const Spans& s, auto&) { return ImVec2(left, gap(s, 2)); }, "| 1 | 2 |\n", "@\n"},
+        {"code, then the image", [&](const Spans& s, auto&) { return ImVec2(left, gap(s, 3)); }, "x\n```\n", "@\n"},
+        {"the image, then code", [&](const Spans& s, auto&) { return ImVec2(left, gap(s, 4)); }, "fehlt.png)\n", "@\n"},
+        {"on the image", [&](const Spans& s, auto&) { return s[4].rect.GetCenter(); }, "fehlt.png)\n", "@\n"},
+        {"in the code's gutter", [&](const Spans& s, auto&) { return ImVec2(left, s[3].rect.Max.y - 8); }, "```js\nx", "@"},
+        {"in a cell's margin", [&](const Spans& s, auto&) { return ImVec2(left, s[2].rect.Max.y - 2); }, "| 1", "@"},
+        {"below the note", [&](const Spans&, const EditorHarness& h) { return ImVec2(left, h.below.y + 200); }, "Ende", "@"},
+        {"beside the list, right of the column",
+         [&](const Spans& s, auto&) { return ImVec2(1000, s[1].rect.Max.y - 4); }, "- zwei", "@"},
+    };
+    // Typed fast: the characters are queued right behind the click.
+    const std::string word = "Schnell getippt, ohne Pause: kein Zeichen geht verloren.";
+    const std::u32string typed = u32_from_utf8(word);
+    for (const Case& c : cases) {
+        std::string expected = kMixed;
+        std::string insert = c.insert;
+        insert.replace(insert.find('@'), 1, word);
+        expected.insert(expected.find(c.after) + std::string_view(c.after).size(), insert);
+        for (bool instant : {false, true}) {
+            SCOPED_TRACE(std::string(c.where) + (instant ? ", instant click" : ", held click"));
+            Headless ui;
+            EditorHarness h(kMixed);
+            const Spans spans = spans_of(ui, h);
+            ASSERT_EQ(spans.size(), 7u);
+            click_and_type(ui, h, c.at(spans, h), instant, typed);
+            EXPECT_EQ(h.note.body, expected);
+        }
+    }
+}
+
+TEST(BlockEditor, ANewParagraphLeftEmptyGoesAndLeavesTheNoteAsItWas) {
+    Headless ui;
+    EditorHarness h(kMixed);
+    const std::vector<ColumnSpan> spans = spans_of(ui, h);
+    ASSERT_EQ(spans.size(), 7u);
+    const float code_top = spans[3].rect.Min.y;
+    // Between the table and the code: a paragraph opens there, with the caret.
+    ui.click(h, kPad + 2, gap(spans, 2));
+    ui.frame(h);
+    EXPECT_EQ(h.editor.new_paragraph, 3u);
+    EXPECT_NE(focused_text_field(), 0u);
+    EXPECT_GT(spans_of(ui, h).at(3).rect.Min.y, code_top + 10);  // the code moved down a row
+    // A click into the list: the empty paragraph goes, and the note is untouched.
+    ui.click(h, kPad + 2, gap(spans, 2));
+    ui.frame(h);
+    ASSERT_EQ(h.editor.new_paragraph, 3u);
+    ui.click(h, kPad + 2, spans[1].rect.Min.y + 4);
+    ui.frame(h);
+    EXPECT_FALSE(h.editor.new_paragraph);
+    EXPECT_EQ(h.editor.focused_block, 1u);
+    EXPECT_EQ(h.note.body, kMixed);
+    EXPECT_FALSE(h.note.dirty);
+    EXPECT_EQ(h.syncs, 0);
+    EXPECT_EQ(spans_of(ui, h).at(3).rect.Min.y, code_top);
+}
+
+TEST(BlockEditor, TypingAfterAButtonInTheColumnGoesWhereThePressWas) {
+    Headless ui;
+    EditorHarness h("```js\nx\n```\nEnde");
+    const std::vector<ColumnSpan> spans = spans_of(ui, h);
+    ASSERT_EQ(spans.size(), 2u);
+    // "Löschen" is the rightmost label of the code's header row, "Kopieren" the next.
+    const float y = spans[0].rect.Min.y + 12;
+    std::vector<ImGuiID> seen;
+    float copy_x = 0;
+    for (float x = spans[0].rect.Max.x - 12; x > spans[0].rect.Min.x && !copy_x; x -= 2) {
+        ui.move_mouse(x, y);
+        ui.frame(h);
+        const ImGuiID id = GImGui->HoveredId;
+        if (id != 0 && std::find(seen.begin(), seen.end(), id) == seen.end()) seen.push_back(id);
+        if (seen.size() == 2) copy_x = x;
+    }
+    ASSERT_GT(copy_x, 0.0f);
+    ui.click(h, copy_x, y);
+    ui.frame(h);
+    EXPECT_EQ(focused_text_field(), 0u);  // the button took the press
+    ui.type(U"abc");
+    ui.frames_until_idle(h);
+    EXPECT_EQ(h.note.body, "```js\nabcx\n```\nEnde");
+}
+
+TEST(BlockEditor, APressOnADiagramPutsTheCaretBelowItAndADoubleClickOpensItsCode) {
+    const std::string body = "```mermaid\ngraph TD\nA-->B\n```\n```sh\ny\n```\nEnde";
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "double click" : "single click");
+        Headless ui;
+        EditorHarness h(body);
+        h.style.hide_markdown = true;
+        h.code_view.diagrams[0] = DiagramPicture{ImTextureID{1}, 300.0f, 150.0f};
+        const std::vector<ColumnSpan> spans = spans_of(ui, h);
+        ASSERT_EQ(spans.size(), 3u);
+        ASSERT_EQ(spans[0].kind, ColumnSpan::Kind::Picture);
+        const ImVec2 at = spans[0].rect.GetCenter();
+        ui.click(h, at.x, at.y);
+        if (twice) ui.click(h, at.x, at.y);
+        ui.frame(h);
+        if (twice) {
+            EXPECT_EQ(h.editor.mermaid_edit, 0u);
+            EXPECT_FALSE(h.editor.new_paragraph);
+            continue;
+        }
+        EXPECT_FALSE(h.editor.mermaid_edit);
+        ui.type(U"Darunter");
+        ui.frames_until_idle(h);
+        EXPECT_EQ(h.note.body, "```mermaid\ngraph TD\nA-->B\n```\nDarunter\n```sh\ny\n```\nEnde");
     }
 }
 

@@ -1,4 +1,6 @@
 // The editor inside the application: open, type, autosave, reload.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -97,4 +99,44 @@ TEST(EditorApp, NoOpenNoteShowsTheEmptyEditorAndTrashedNotesTheBanner) {
         for (float x = kColumnX; x < kColumnX + 700 && in_trash(); x += 12) f.ui.click(app, x, y);
     EXPECT_FALSE(in_trash());
     EXPECT_FALSE(std::filesystem::exists(trashed));
+}
+
+TEST(EditorApp, TheCaretRowStaysClearOfTheFormatToolbar) {
+    std::string text = "# Lang\n", code = "# Code\n";
+    for (int i = 1; i <= 80; ++i) text += "Zeile " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 20; ++i) code += "Zeile " + std::to_string(i) + "\n";
+    code += "```js\n";
+    for (int i = 1; i <= 40; ++i) code += "let x" + std::to_string(i) + " = 0;\n";
+    code += "```\n";
+    for (const std::string& body : {text, code}) {
+        SCOPED_TRACE(body.substr(0, 6));
+        AppFixture f;
+        f.write_note("Notizen/lang.md", body);
+        App& app = f.start();
+        app.fullscreen = true;  // the editor column alone, centred in the window
+        f.frames(2);
+        ImGuiWindow* toolbar = ImGui::FindWindowByName("format_toolbar");
+        ASSERT_NE(toolbar, nullptr);
+        const float toolbar_top = toolbar->Pos.y;
+        const auto caret_bottom = [&] {
+            const ImGuiPlatformImeData& ime = GImGui->PlatformImeData;
+            EXPECT_TRUE(ime.WantVisible);
+            return ime.InputPos.y + ime.InputLineHeight;
+        };
+        // A line just above the toolbar, then new lines below it: each stays in sight.
+        f.ui.click(app, kColumnX + 100, toolbar_top - 12);
+        f.ui.tap(ImGuiKey_End);
+        f.ui.frames_until_idle(app);
+        f.frame();
+        EXPECT_LE(caret_bottom(), toolbar_top);
+        for (int i = 0; i < 4; ++i) {
+            f.ui.tap(ImGuiKey_Enter);
+            f.ui.type(U"neu");
+            f.ui.frames_until_idle(app);
+            f.frame();
+            EXPECT_LE(caret_bottom(), toolbar_top - 4) << "line " << i;
+        }
+        const std::string& now = app.vault->notes.at(0).body;
+        EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), std::count(body.begin(), body.end(), '\n') + 4);
+    }
 }

@@ -287,6 +287,60 @@ TEST(Panels, ClickingASidebarRowAndANoteRow) {
     EXPECT_EQ(app.search_query, "");
 }
 
+// Press at `from`, move to `to` in steps of a few frames, release there.
+void drag(Cmd& f, ImVec2 from, ImVec2 to) {
+    f.ui.move_mouse(from.x, from.y);
+    f.frame();
+    f.ui.input().mouse_button(0, true);
+    f.frame();
+    for (int i = 1; i <= 6; ++i) {
+        const float t = static_cast<float>(i) / 6.0f;
+        f.ui.move_mouse(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+        f.frame();
+    }
+    f.ui.input().mouse_button(0, false);
+    f.frames(3);
+}
+
+TEST(Panels, DraggingARowIsNoClick) {
+    Cmd f;
+    f.old(f.write_note("Notizen/a.md", "---\ntags: [alpha]\n---\n# Alpha\n"), 1);
+    f.old(f.write_note("Projekte/b.md", "---\ntags: [beta]\n---\n# Beta\n"), 2);
+    App& app = f.start();
+    f.run(action::OpenNote{f.path_of("Beta")});
+    f.frame();
+    ASSERT_EQ(f.open_title(), "Beta");
+    // Rows of the tag view: seven smart lists, 14 points, then "alpha" and "beta".
+    const float alpha_y = 80 + 7 * 32 + 14 + 16, beta_y = alpha_y + 32;
+    const ImVec2 sidebar_empty(100, 800);
+
+    // The first note row ("Alpha") dropped on the tag "beta": tagged, not opened.
+    drag(f, ImVec2(400, 46 + 20), ImVec2(100, beta_y));
+    EXPECT_EQ(f.open_title(), "Beta");
+    EXPECT_EQ(app.selection, ListSelection::all_notes());
+    EXPECT_EQ(app.vault->notes[*app.note_index(f.path_of("Alpha"))].tags(),
+              (std::vector<std::string>{"alpha", "beta"}));
+    // A tag row dragged away and let go over nothing selects nothing.
+    drag(f, ImVec2(100, alpha_y), sidebar_empty);
+    EXPECT_EQ(app.selection, ListSelection::all_notes());
+    EXPECT_EQ(f.open_title(), "Beta");
+    // Nor does a folder row (folder view: six smart lists, 14 points, the caption).
+    f.run(action::SetViewMode{"folders"});
+    f.frame();
+    const float first_folder_y = 80 + 6 * 32 + 14 + 24 + 4 + 16;
+    drag(f, ImVec2(100, first_folder_y + 32), sidebar_empty);
+    EXPECT_EQ(app.selection, ListSelection::all_notes());
+    EXPECT_EQ(f.open_title(), "Beta");
+
+    // A press that wobbles less than a drag is still a click, on release.
+    drag(f, ImVec2(100, first_folder_y + 32), ImVec2(103, first_folder_y + 34));
+    EXPECT_EQ(app.selection, ListSelection::folder("Projekte"));
+    f.run(action::SelectList{ListSelection::all_notes()});
+    f.frame();
+    drag(f, ImVec2(400, 46 + 20), ImVec2(402, 46 + 23));
+    EXPECT_EQ(f.open_title(), "Alpha");
+}
+
 TEST(Panels, DragItemsSurviveThePayload) {
     const DragItem items[] = {{DragItem::Kind::Note, "/v/Notizen/ä b.md", {}},
                               {DragItem::Kind::Tag, {}, "projekt/buch"},

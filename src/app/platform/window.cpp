@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -85,6 +86,16 @@ struct WindowState {
 
     // UI thread only.
     std::string clipboard_result;
+
+    // Wakes the main thread from its wait for window events.
+    int main_wake[2] = {-1, -1};
+    ~WindowState() {
+        for (int fd : main_wake)
+            if (fd >= 0) ::close(fd);
+    }
+    void wake_main() const {
+        if (main_wake[1] >= 0) (void)!::write(main_wake[1], "x", 1);
+    }
 
     void wake_ui() {
         {
@@ -347,7 +358,7 @@ std::string clipboard_exchange(WindowState& st, WindowState::Clip kind, std::str
     st.clip = kind;
     st.clip_text = std::move(text);
     st.clip_done = false;
-    glfwPostEmptyEvent();
+    st.wake_main();
     st.main_done.wait(lock, [&] { return st.clip_done; });
     return std::move(st.clip_text);
 }
@@ -376,6 +387,32 @@ RgbaImage read_back_buffer(int width, int height) {
     for (int y = 0; y < height; ++y)  // GL rows run bottom to top
         std::memcpy(&img.pixels[y * stride], &rows[(height - 1 - y) * stride], stride);
     return img;
+}
+
+// The two threads share GLFW's connection to the X server. A call of the UI
+// thread that waits for a reply (the buffer swap does) reads whatever arrived
+// before it into the connection's queue, where the main thread, asleep on the
+// socket, would not see it until the next event: a close request or a key
+// press would sit there. After such calls the UI thread wakes the main thread
+// when events are queued.
+void hand_over_window_events(const WindowState& st) {
+    if (Display* dpy = glfwGetX11Display(); dpy && XEventsQueued(dpy, QueuedAlready) > 0) st.wake_main();
+}
+
+// The main thread's wait: until the X connection has data, the UI thread wakes
+// it, or, as a backstop, a quarter of a second has passed.
+void wait_for_window_events(const WindowState& st, Display* dpy) {
+    if (!dpy) {
+        glfwWaitEventsTimeout(0.25);
+        return;
+    }
+    if (XEventsQueued(dpy, QueuedAfterFlush) > 0) return;
+    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {st.main_wake[0], POLLIN, 0}};
+    if (::poll(fds, st.main_wake[0] >= 0 ? 2 : 1, 250) > 0 && (fds[1].revents & POLLIN)) {
+        char buf[64];
+        while (::read(st.main_wake[0], buf, sizeof buf) > 0) {
+        }
+    }
 }
 
 // The UI thread: every frame from the creation of the application to its exit hook.
@@ -411,6 +448,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
     glfwMakeContextCurrent(st.window);
     glfwSwapInterval(1);
     ImGui_ImplOpenGL3_Init("#version 330");
+    hand_over_window_events(st);
 
     // A signal to end wakes the frames from their wait; the frame then hands it to the app.
     install_end_signals();
@@ -485,6 +523,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
             }
             app->frame_rendered();
             glfwSwapBuffers(st.window);
+            hand_over_window_events(st);
         } else {
             app->frame_rendered();  // nothing of this frame reaches the GPU
         }
@@ -499,7 +538,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
                 if (frame.fullscreen) st.fullscreen = frame.fullscreen;
                 if (frame.close) st.close = true;
             }
-            glfwPostEmptyEvent();
+            st.wake_main();
         }
     }
 
@@ -519,14 +558,18 @@ unsigned long own_clipboard_window() { return g_clipboard_owner; }
 
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create) {
+    // Both threads use Xlib (GLFW's connection, the GL driver's): it must lock
+    // itself, from before the first call.
+    XInitThreads();
     WindowState st;
+    if (::pipe2(st.main_wake, O_CLOEXEC | O_NONBLOCK) != 0) st.main_wake[0] = st.main_wake[1] = -1;
     std::thread ui([&] {
         run_frames(st, create);
         {
             std::lock_guard lock(st.mutex);
             st.ui_finished = true;
         }
-        glfwPostEmptyEvent();
+        st.wake_main();
     });
     auto fail = [&](std::string err) {
         {
@@ -591,11 +634,15 @@ std::optional<std::string> run_window(const WindowOptions& options,
         st.window_ready = true;
     }
     st.ui_wake.notify_one();
+    Display* dpy = glfwGetX11Display();
     while (true) {
-        glfwWaitEvents();
+        glfwPollEvents();
         serve_requests(st);
-        std::lock_guard lock(st.mutex);
-        if (st.ui_finished) break;
+        {
+            std::lock_guard lock(st.mutex);
+            if (st.ui_finished) break;
+        }
+        wait_for_window_events(st, dpy);
     }
     ui.join();
 

@@ -102,6 +102,7 @@ BlockSyncResult sync_blocks_into_note(EditorState& editor, Note* note, MonoTimeP
         std::optional<BlockCaret> moved;
         if (caret) moved = remap_caret(editor.blocks, body, fresh, *caret);
         editor.blocks = std::move(fresh);
+        forget_column_press(editor);
         result.rebuilt = true;
         if (moved) {
             editor.focused_block = moved->block;
@@ -123,10 +124,12 @@ void load_blocks_from_note(EditorState& editor, const Note* note) {
         editor.focused_block.reset();
     editor.blocks = std::move(fresh);
     editor.synced_body = std::move(body);
+    forget_column_press(editor);
 }
 
 void remove_block(EditorState& editor, std::size_t index, std::optional<BlockCaret>& caret) {
     if (index >= editor.blocks.size()) return;
+    forget_column_press(editor);
     editor.blocks.erase(editor.blocks.begin() + static_cast<std::ptrdiff_t>(index));
     if (editor.focused_block) {
         if (*editor.focused_block == index)
@@ -140,6 +143,21 @@ void remove_block(EditorState& editor, std::size_t index, std::optional<BlockCar
         else if (caret->block > index)
             --caret->block;
     }
+}
+
+void forget_column_press(EditorState& editor) {
+    editor.new_paragraph.reset();
+    editor.caret_target.reset();
+    editor.caret_waits = false;
+}
+
+void insert_text_block(EditorState& editor, std::size_t index, std::string text, std::optional<BlockCaret>& caret) {
+    index = std::min(index, editor.blocks.size());
+    editor.blocks.insert(editor.blocks.begin() + static_cast<std::ptrdiff_t>(index),
+                         EditorBlock{EditorBlock::Text{std::move(text)}});
+    for (std::optional<std::size_t>* slot : {&editor.focused_block, &editor.mermaid_edit})
+        if (*slot && **slot >= index) ++**slot;
+    if (caret && caret->block >= index) ++caret->block;
 }
 
 }  // namespace qv

@@ -46,4 +46,12 @@ void load_blocks_from_note(EditorState& editor, const Note* note);
 // `caret` pointing at the block they named, or clears them when it is gone.
 void remove_block(EditorState& editor, std::size_t index, std::optional<BlockCaret>& caret);
 
+// Drops the new paragraph and the caret target of the last press: the blocks
+// they name are not there any more.
+void forget_column_press(EditorState& editor);
+
+// Inserts a text block before `index` (the count: at the end) and keeps
+// `focused_block`, `mermaid_edit` and `caret` pointing at the blocks they named.
+void insert_text_block(EditorState& editor, std::size_t index, std::string text, std::optional<BlockCaret>& caret);
+
 }  // namespace qv

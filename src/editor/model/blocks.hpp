@@ -66,6 +66,18 @@ std::string escape_table_cell(std::string_view cell);
 std::string new_table_markdown();
 std::string leading_whitespace(std::string_view text);
 
+// Where a press into the editor column puts the caret.
+struct CaretTarget {
+    enum class Kind { Text, Code, Cell, NewParagraph };
+    Kind kind = Kind::Text;
+    std::size_t block = 0;            // NewParagraph: the block it goes before
+    std::size_t index = 0;            // Text: the caret
+    bool at_end = false;              // Code: the caret at the end of the code
+    std::size_t row = 0, column = 0;  // Cell: the header is row 0
+
+    bool operator==(const CaretTarget&) const = default;
+};
+
 // The tag chip being edited in the properties panel.
 struct TagEditState {
     std::string text;
@@ -89,6 +101,16 @@ struct EditorState {
     std::optional<std::filesystem::path> open_note_path;
     std::uint64_t editor_generation = 0;
     bool typewriter = false;
+    // A paragraph opened by a press into a gap whose neighbours are not text:
+    // the block it goes before. It is drawn there but joins the blocks (and the
+    // note) only once something is typed into it, and is gone when it loses
+    // the focus empty.
+    std::optional<std::size_t> new_paragraph;
+    // Where the last press into the column puts the caret. Applied in the next
+    // frame, or, when a button took the press (`caret_waits`), only once text is
+    // typed while no field has the focus, so that no keystroke is lost.
+    std::optional<CaretTarget> caret_target;
+    bool caret_waits = false;
 };
 
 // The text block that format operations and image insertion act on: the

@@ -42,8 +42,10 @@ public:
             test::run_program(argv, std::chrono::seconds(20));
             // Keys that went astray must not leave the test hanging: close
             // a dialog that is still up with Escape, and when even that does
-            // not reach it, from inside GTK (the test then fails).
-            for (int i = 0; i < 8; ++i) {
+            // not reach it, from inside GTK (the test then fails). On a busy
+            // machine the first chooser of a process may take some seconds
+            // before it answers keys.
+            for (int i = 0; i < 30; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 if (test::run_program({"xdotool", "search", "--onlyvisible", "--name", name, "windowfocus", "--sync",
                                        "key", "Escape"},
