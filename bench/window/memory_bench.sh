@@ -8,6 +8,8 @@
 # after the vault is open, after scrolling the whole note list with the mouse
 # wheel (thumbnails on), and after opening 50 notes with pictures by clicking
 # their thumbnails; the growth against the first figure (the aim: ≤ 10 %).
+# QV_MEMBENCH_TRACE=1 prints the resident set after each note opened;
+# QV_MEMBENCH_SHOT=PREFIX keeps the last screenshot as PREFIX-N.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 here="$top/bench/window"
@@ -123,6 +125,7 @@ for notes in "${sizes[@]}"; do
         [ -z "${seen[$h]:-}" ] || continue
         seen[$h]=1
         count=$((count + 1))
+        [ -z "${QV_MEMBENCH_TRACE:-}" ] || echo "  note $count: RSS $(rss_mb) MB" >&2
         break
       done
     done < <(screen thumbs "$tmp/list.ppm" "$list_x0" "$list_x1" "$list_y0" "$list_y1")
