@@ -42,6 +42,8 @@ std::optional<Picture> App::image_texture(const std::filesystem::path& path, Pix
     if (auto image = load_image_file(path)) {
         entry.size = {image->width, image->height};
         entry.texture = textures.create(fit_image(std::move(*image), limit));
+        image.reset();
+        release_freed_memory();
     }
     if (it != image_textures.end()) {
         if (it->second.texture) textures.release(*it->second.texture);

@@ -1,5 +1,6 @@
 #include "app/image_files.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -103,6 +104,8 @@ RgbaImage resample(const RgbaImage& image, std::uint32_t x0, std::uint32_t y0, s
     }
     return out;
 }
+
+void release_freed_memory() { ::malloc_trim(0); }
 
 RgbaImage fit_image(RgbaImage image, PixelSize limit) {
     const PixelSize to = fit_size({image.width, image.height}, limit);

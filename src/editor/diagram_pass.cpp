@@ -75,6 +75,8 @@ DiagramMap App::mermaid_diagram_pass(float pixels_per_point, std::uint32_t wides
                 value.error.clear();
             }
         }
+        if (rendered) *rendered = MermaidImage{};  // its pixels go before the memory is handed back
+        release_freed_memory();
         diagrams.emplace(index, as_view(value));
         if (it != mermaid_textures.end()) {
             if (it->second.texture) textures.release(*it->second.texture);
