@@ -12,6 +12,7 @@
 
 #include "app/dialog_windows.hpp"
 #include "app/fonts.hpp"
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "app/recovery.hpp"
 #include "app/shortcuts.hpp"
@@ -39,12 +40,20 @@ std::optional<std::string> env_text(const char* name) {
 }
 
 // Dear ImGui shows a window or menu that has just opened a frame or two
-// later (the first frame measures it): while one does, frames follow at once,
-// however short the click that opened it.
+// later (the first frame measures it), and a window sized to its contents
+// takes the size of this frame's contents only in the next frame: while one
+// does, frames follow at once, however short the click that opened it.
 bool interface_settling() {
     const ImGuiContext& g = *GImGui;
     auto settling = [](const ImGuiWindow* w) {
-        return w->Appearing || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0;
+        if (w->Appearing || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0) return true;
+        if (!(w->Flags & ImGuiWindowFlags_AlwaysAutoResize) || w->ContentSizeExplicit.x != 0.0f ||
+            w->ContentSizeExplicit.y != 0.0f)
+            return false;
+        // What the next frame's Begin will measure this frame's contents as.
+        const ImVec2 ideal(ImTrunc64(ImMax(w->DC.CursorMaxPos.x, w->DC.IdealMaxPos.x) - w->DC.CursorStartPos.x),
+                           ImTrunc64(ImMax(w->DC.CursorMaxPos.y, w->DC.IdealMaxPos.y) - w->DC.CursorStartPos.y));
+        return ideal.x != w->ContentSizeIdeal.x || ideal.y != w->ContentSizeIdeal.y;
     };
     for (const ImGuiPopupData& p : g.OpenPopupStack)
         if (!p.Window || settling(p.Window)) return true;
@@ -134,7 +143,10 @@ std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
 
 void App::frame_rendered() { textures.frame_rendered(); }
 
-void App::set_status(std::string text) { status = std::make_pair(std::move(text), now); }
+void App::set_status(std::string text) {
+    status = std::make_pair(std::move(text), now);
+    status_drawn = false;
+}
 
 namespace {
 
@@ -307,6 +319,8 @@ void App::keep_timer_pending(std::size_t index) {
 void App::update(FrameIO& io) {
     now = io.now;
     ++frame_number;
+    // Escape belongs to an open menu or popup first.
+    if (escape_closes_popup()) io.request_repaint(0.0f);
     // 1. Theme.
     const std::string wanted = vault ? vault->settings.theme : std::string("light");
     if (wanted != applied_theme) {
@@ -368,7 +382,10 @@ void App::update(FrameIO& io) {
     handle_dropped_files(io.dropped_files);
     // 10. Panels; the note list asks for the thumbnails of the rows in view.
     thumbnails.begin_frame(textures, ImGui::GetIO().DisplayFramebufferScale.x);
+    // An open dialog window lies over the panels: their hover texts would cover it.
+    hold_hover_texts(dialog_open);
     layout_panels();
+    hold_hover_texts(false);
     if (thumbnails.end_frame(textures)) io.request_repaint(0.05f);
     if (fullscreen_request) {
         if (!screenshot) io.fullscreen = *fullscreen_request;
@@ -381,6 +398,10 @@ void App::update(FrameIO& io) {
     drag_label();
     // 13. Toast.
     if (status) {
+        if (!status_drawn) {
+            status->second = now;
+            status_drawn = true;
+        }
         if (seconds_between(status->second, now) > 3.5f) {
             status.reset();
         } else {

@@ -46,7 +46,11 @@ struct App final : FrameHandler {
     std::string window_title;
     std::optional<Vault> vault;
     std::optional<std::filesystem::path> selected_note_path;
+    // The toast and the moment it was first drawn (until then, when it was
+    // set): its time starts when the user can see it, not while a system
+    // dialog holds the frame.
     std::optional<std::pair<std::string, MonoTime>> status;
+    bool status_drawn = false;
     // The open dialogs; present means the window is shown.
     std::optional<ExportDialog> export_dialog;
     // The export running on its own thread; its window shows the progress.

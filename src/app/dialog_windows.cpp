@@ -1,6 +1,7 @@
 #include "app/dialog_windows.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cfloat>
 #include <optional>
@@ -28,7 +29,17 @@ bool begin_dialog_window(const char* title, bool* close_button, float min_width)
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
-    return ImGui::Begin(title, close_button, flags);
+    if (ImGuiWindow* w = ImGui::FindWindowByName(title); w && w->LastFrameActive < ImGui::GetFrameCount() - 1) {
+        // Shown again: Dear ImGui would draw it once at the size it had last
+        // (with other contents, its buttons cut off). Like a new window it is
+        // measured in one hidden frame first; the frame after it follows at once.
+        w->HiddenFramesCannotSkipItems = 2;  // Begin counts it down to one
+        w->Size = w->SizeFull = ImVec2(0.0f, 0.0f);
+        w->ContentSize = w->ContentSizeIdeal = ImVec2(0.0f, 0.0f);
+    }
+    const bool shown = ImGui::Begin(title, close_button, flags);
+    mark_dialog_window();
+    return shown;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // there, and every call is recorded.
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct FakePlatform {
     std::optional<RgbaImage> clipboard;
 
     std::vector<DialogCall> dialogs;
+    // Run while a dialog is up, before it answers: the time a user takes.
+    std::function<void()> while_open;
     std::vector<std::filesystem::path> shown_in_file_manager;
     int clipboard_reads = 0;
 
@@ -34,14 +37,17 @@ struct FakePlatform {
         PlatformServices s;
         s.choose_folder = [this](const std::string& title) {
             dialogs.push_back({"folder", title, {}, {}});
+            if (while_open) while_open();
             return pop(folder_answers, std::optional<std::filesystem::path>{});
         };
         s.choose_files = [this](const std::string& title, const FileFilter& filter) {
             dialogs.push_back({"files", title, {}, filter});
+            if (while_open) while_open();
             return pop(files_answers, std::vector<std::filesystem::path>{});
         };
         s.save_file = [this](const std::string& title, const std::string& file_name, const FileFilter& filter) {
             dialogs.push_back({"save", title, file_name, filter});
+            if (while_open) while_open();
             return pop(save_answers, std::optional<std::filesystem::path>{});
         };
         s.clipboard_image = [this]() {

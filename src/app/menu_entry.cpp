@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "app/welcome.hpp"
+#include "app/painted_widgets.hpp"
 #include "panels/paint.hpp"
 
 namespace qv {
@@ -36,13 +36,6 @@ void menu_min_width(float width) {
     // Widens the content without taking a line.
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     w->DC.CursorMaxPos.x = std::max(w->DC.CursorMaxPos.x, w->DC.CursorPos.x + width);
-}
-
-void hover_text(std::string_view text) {
-    if (!ImGui::IsItemHovered() || text.empty()) return;
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
 }
 
 }  // namespace qv

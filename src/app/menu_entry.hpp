@@ -15,7 +15,5 @@ bool menu_entry(std::string_view text, std::optional<Rgba> color = std::nullopt)
 void menu_caption(std::string_view text, Rgba color);
 // Keeps the menu at least this wide.
 void menu_min_width(float width);
-// Text shown while the pointer rests on the last item.
-void hover_text(std::string_view text);
 
 }  // namespace qv

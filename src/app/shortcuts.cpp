@@ -1,6 +1,7 @@
 #include "app/shortcuts.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace qv {
 
@@ -33,5 +34,15 @@ Shortcuts read_shortcuts() {
 }
 
 bool clean_view_key() { return ctrl() && !shift() && pressed(ImGuiKey_E); }
+
+bool escape_closes_popup() {
+    ImGuiContext& g = *GImGui;
+    if (g.OpenPopupStack.empty() || !ImGui::IsKeyPressed(ImGuiKey_Escape, false)) return false;
+    const ImGuiPopupData& top = g.OpenPopupStack.back();
+    if (top.Window && (top.Window->Flags & ImGuiWindowFlags_Modal)) return false;
+    ImGui::ClosePopupToLevel(g.OpenPopupStack.Size - 1, true);
+    ImGui::SetKeyOwner(ImGuiKey_Escape, ImHashStr("escape_closes_popup"), ImGuiInputFlags_LockUntilRelease);
+    return true;
+}
 
 }  // namespace qv

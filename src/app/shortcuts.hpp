@@ -24,4 +24,10 @@ Shortcuts read_shortcuts();
 // Strg+E without Umschalt.
 bool clean_view_key();
 
+// Escape pressed while a menu or popup is open closes the top one, and no
+// other part of this frame (a dialog, fullscreen, a text field) sees the key;
+// it stays taken until released. Call before anything else reads the keys.
+// True when it closed one.
+bool escape_closes_popup();
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "app/painted_widgets.hpp"
 #include "app/theme.hpp"
 
 namespace qv {
@@ -29,11 +30,7 @@ std::optional<std::string> theme_menu(std::string_view current_id) {
             draw->AddRect(min, max, to_imu32(p.accent), radius, 0, 2.0f);
         else
             draw->AddRect(min, max, IM_COL32(0xA0, 0xA0, 0xA0, 0xFF), radius, 0, 1.0f);
-        if (ImGui::IsItemHovered()) {
-            ImGui::BeginTooltip();
-            ImGui::TextUnformatted(p.name.c_str());
-            ImGui::EndTooltip();
-        }
+        hover_text(p.name);
         if (pressed) clicked = p.id;
         ImGui::PopID();
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "editor/model/image_path.hpp"
 #include "editor/format_toolbar.hpp"
@@ -251,10 +252,7 @@ ImRect image_block_view(const EditorBlock& block, std::uint64_t generation, std:
         }
     }
     if (hovered) {
-        ImGui::BeginTooltip();
-        const std::string tip = alt.empty() ? target : alt + " \u2014 " + target;
-        ImGui::TextUnformatted(tip.c_str(), tip.c_str() + tip.size());
-        ImGui::EndTooltip();
+        show_hover_text(alt.empty() ? target : alt + " \u2014 " + target);
         const ImVec2 b0(bb.Max.x - 34.0f, bb.Min.y + 8.0f);
         const ImVec2 b1(bb.Max.x - 8.0f, bb.Min.y + 34.0f);
         dl->AddRectFilled(b0, b1, IM_COL32(0, 0, 0, 150), 13.0f);

@@ -7,6 +7,7 @@
 
 #include <imgui_internal.h>
 
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "editor/mermaid/mermaid.hpp"
 #include "editor/model/code_block.hpp"
@@ -43,11 +44,7 @@ bool label_button(std::string_view id, std::string_view label, Rgba color, std::
     const bool clicked = ImGui::InvisibleButton("##b", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     ImGui::PopID();
     draw_text(ImGui::GetWindowDrawList(), FontFamily::Proportional, kSmallLabel, pos, color, label);
-    if (ImGui::IsItemHovered() && !hover.empty()) {
-        ImGui::BeginTooltip();
-        ImGui::TextUnformatted(hover.data(), hover.data() + hover.size());
-        ImGui::EndTooltip();
-    }
+    hover_text(hover);
     return clicked;
 }
 
@@ -239,11 +236,7 @@ void diagram_view(const DiagramPicture& picture, std::size_t index, const CodeVi
     const bool double_clicked = image_hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddImage(picture.texture, pos, ImVec2(pos.x + size.x, pos.y + size.y));
-    if (image_hovered) {
-        ImGui::BeginTooltip();
-        ImGui::TextUnformatted("Mermaid-Diagramm · Doppelklick zum Bearbeiten");
-        ImGui::EndTooltip();
-    }
+    if (image_hovered) show_hover_text("Mermaid-Diagramm · Doppelklick zum Bearbeiten");
 
     const ImVec2 btn(pos.x + size.x - 84.0f, pos.y + 4.0f);
     ImGui::SetCursorScreenPos(btn);

@@ -5,7 +5,7 @@
 #include "app/app.hpp"
 #include "app/menu_entry.hpp"
 #include "app/theme_menu.hpp"
-#include "app/welcome.hpp"
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "panels/paint.hpp"
 
@@ -16,10 +16,7 @@ namespace {
 constexpr float kRightMargin = 12.0f;
 
 void hover_tooltip(bool hovered, std::string_view text) {
-    if (!hovered) return;
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
+    if (hovered) show_hover_text(text);
 }
 
 void toggle_clean_view(App& app) {

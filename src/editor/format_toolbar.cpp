@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <string>
 
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "editor/text_layout.hpp"
 
@@ -13,11 +14,6 @@ namespace {
 
 constexpr float kMarginX = 10.0f, kMarginY = 6.0f, kRounding = 10.0f, kItemGap = 2.0f;
 
-void hover_text_tooltip(std::string_view text) {
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
-}
 
 struct ButtonResult {
     bool clicked = false;
@@ -52,7 +48,7 @@ ButtonResult frameless_button(Rgba color, const ToolbarLabel& label, std::string
         const float y = std::floor(at.y + 0.55f * extent.y) + 0.5f;
         dl->AddLine(ImVec2(at.x - 1.0f, y), ImVec2(at.x + extent.x + 1.0f, y), col, 1.0f);
     }
-    if (hovered && !hover_text.empty()) hover_text_tooltip(hover_text);
+    if (hovered) show_hover_text(hover_text);
     return r;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/welcome.hpp"
+#include "app/painted_widgets.hpp"
 #include "editor/editor_column.hpp"
 #include "editor/model/properties.hpp"
 #include "editor/text_field.hpp"
@@ -53,11 +53,6 @@ void paint_text(ImDrawList* dl, FontFamily family, float size, ImVec2 at, Rgba c
 
 bool key_pressed(ImGuiKey k) { return ImGui::IsKeyPressed(k, false); }
 
-void hover_text(const char* text) {
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text);
-    ImGui::EndTooltip();
-}
 
 float line_height(float size) { return text_size(FontFamily::Proportional, size, "#").y; }
 
@@ -88,7 +83,7 @@ bool small_cross(const char* id, ImVec2 at, float size, const ThemePalette& pal,
     ImDrawList* dl = ImGui::GetWindowDrawList();
     if (hovered) {
         dl->AddRectFilled(at, ImVec2(at.x + box.x, at.y + box.y), im_color(pal.hover_bg), 3.0f);
-        hover_text(hover);
+        show_hover_text(hover);
     }
     paint_text(dl, FontFamily::Proportional, size, ImVec2(at.x + 2.0f, at.y), pal.muted_text, "\u00D7");
     return clicked;
@@ -260,7 +255,7 @@ void tag_chip(App& app, const std::string& tag, std::size_t i, WrapRow& row, Chi
     bool hovered = false;
     const bool edit = hit_area("##chip", label_at, ImVec2(label.width, lh), &hovered);
     record("chip", i, ImRect(label_at, ImVec2(label_at.x + label.width, label_at.y + lh)));
-    if (hovered) hover_text("Klicken zum Bearbeiten (Ebenen mit / trennen)");
+    if (hovered) show_hover_text("Klicken zum Bearbeiten (Ebenen mit / trennen)");
     paint_chip_label(dl, label, label_at, pal);
     const ImVec2 cross_at(label_at.x + label.width + 4.0f, label_at.y);
     const bool remove = small_cross("##chip_remove", cross_at, 13.0f, pal, "Tag entfernen");

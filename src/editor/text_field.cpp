@@ -123,8 +123,12 @@ void own_keys(ImGuiID id, bool multiline) {
     if (multiline) g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Up) | (1 << ImGuiDir_Down);
     for (ImGuiKey k : {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_Home,
                        ImGuiKey_End, ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Tab, ImGuiKey_Escape,
-                       ImGuiKey_Enter, ImGuiKey_KeypadEnter, ImGuiKey_Backspace, ImGuiKey_Delete})
+                       ImGuiKey_Enter, ImGuiKey_KeypadEnter, ImGuiKey_Backspace, ImGuiKey_Delete}) {
+        // A key taken elsewhere for now (Escape that closed a menu) stays taken.
+        const ImGuiKeyOwnerData* owner = ImGui::GetKeyOwnerData(&g, k);
+        if (owner->LockThisFrame && owner->OwnerCurr != id) continue;
         ImGui::SetKeyOwner(k, id);
+    }
 }
 
 }  // namespace

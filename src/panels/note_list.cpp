@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app.hpp"
-#include "app/welcome.hpp"
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "editor/text_field.hpp"
 #include "panels/list_index.hpp"

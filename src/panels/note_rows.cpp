@@ -8,7 +8,7 @@
 
 #include "app/app.hpp"
 #include "app/image_files.hpp"
-#include "app/welcome.hpp"
+#include "app/painted_widgets.hpp"
 #include "editor/font_provider.hpp"
 #include "panels/drag.hpp"
 #include "panels/list_index.hpp"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "app/app.hpp"
-#include "app/welcome.hpp"
+#include "app/painted_widgets.hpp"
 #include "panels/drag.hpp"
 #include "panels/list_index.hpp"
 #include "panels/paint.hpp"
@@ -112,12 +112,6 @@ RowResponse sidebar_row(App& app, int depth, RowIcon icon, std::string_view labe
     return r;
 }
 
-void tooltip_text(const std::string& text) {
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-    ImGui::EndTooltip();
-}
-
 bool listed(const std::vector<std::string>& list, const std::string& entry) {
     return std::find(list.begin(), list.end(), entry) != list.end();
 }
@@ -129,7 +123,7 @@ void tag_row(App& app, const TagNode& node, int depth, const std::vector<std::st
     ImGui::PushID(node.path.data(), node.path.data() + node.path.size());
     const RowResponse r = sidebar_row(app, depth, {tag_icon(node.name)}, node.name, node.count,
                                       ListSelection::tag(node.path), d, DragItem{DragItem::Kind::Tag, {}, node.path});
-    if (r.hovered) tooltip_text("#" + node.path + "  ·  Doppelklick: umbenennen  ·  Ziehen: unter anderen Tag hängen");
+    if (r.hovered) show_hover_text("#" + node.path + "  ·  Doppelklick: umbenennen  ·  Ziehen: unter anderen Tag hängen");
     if (ImGui::BeginPopupContextItem("##tag_menu")) {
         tag_context_menu(app.actions, node.path);
         ImGui::EndPopup();
@@ -148,7 +142,7 @@ void folder_row(App& app, const FolderNode& node, int depth, const std::vector<s
     const RowResponse r =
         sidebar_row(app, depth, {{}, is_expanded && has_children}, node.name, node.count,
                     ListSelection::folder(node.path), d, DragItem{DragItem::Kind::Folder, {}, node.path});
-    if (r.hovered && node.path == default_folder) tooltip_text("Standardordner für neue Notizen");
+    if (r.hovered && node.path == default_folder) show_hover_text("Standardordner für neue Notizen");
     if (ImGui::BeginPopupContextItem("##folder_menu")) {
         folder_context_menu(app.vault ? &*app.vault : nullptr, app.actions, node.path);
         ImGui::EndPopup();
@@ -238,7 +232,7 @@ void folders_header(App& app) {
     const bool clicked = ImGui::InvisibleButton("##new_folder", bsz);
     if (ImGui::IsItemHovered()) {
         dl->AddRectFilled(bp, ImVec2(bp.x + bsz.x, bp.y + bsz.y), im_color(color_at(pal.sidebar_selected_bg, 0.45f)), 5);
-        tooltip_text("Neuer Ordner");
+        show_hover_text("Neuer Ordner");
     }
     paint_text(dl, FontFamily::Proportional, 14.0f, ImVec2(bp.x + bsz.x * 0.5f, bp.y + bsz.y * 0.5f), pal.sidebar_muted,
                "＋", 0.5f, 0.5f);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/menu_entry.hpp"
+#include "app/painted_widgets.hpp"
 #include "store/text.hpp"
 #include "store/vault.hpp"
 

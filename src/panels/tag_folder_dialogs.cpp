@@ -12,10 +12,15 @@ namespace qv {
 
 namespace {
 
+// The dialog's text field; it holds the keyboard while its dialog is in front.
+TextFieldResult dialog_main_field(const char* name, std::string& text, float width, std::string_view hint = {}) {
+    return dialog_field(name, text, width, hint, dialog_window_in_front());
+}
+
 // Escape first, then Enter, then the buttons: what the dialog's keys and
 // buttons ask for in this frame.
-DialogButton dialog_choice(const char* confirm_label) {
-    const DialogKeys keys = dialog_keys();
+DialogButton dialog_choice(const TextFieldResult& field, const char* confirm_label) {
+    const DialogKeys keys = dialog_keys(field);
     const DialogButton clicked = cancel_confirm_buttons(confirm_label);
     if (keys.escape || clicked == DialogButton::Cancel) return DialogButton::Cancel;
     if (keys.enter || clicked == DialogButton::Confirm) return DialogButton::Confirm;
@@ -53,18 +58,19 @@ bool confirm_new_folder(Vault* vault, const std::string& parent, const std::stri
 }
 
 std::optional<std::string> folder_move_target(const std::string& old, const std::string& new_path) {
-    std::string_view t = trim(new_path);
-    while (!t.empty() && t.front() == '/') t.remove_prefix(1);
-    while (!t.empty() && t.back() == '/') t.remove_suffix(1);
+    // The form the scan lists folders in: "/" between the pieces, empty and
+    // "." pieces dropped, so the moved folder's row and the default folder
+    // find it again.
+    const std::string t = path_to_slash_string(sanitize_relative_path(new_path));
     if (t.empty() || t == old) return std::nullopt;
-    return std::string(t);
+    return t;
 }
 
 void tag_rename_dialog(const std::string& old, std::string& new_name, Rgba muted, bool& open, App& app) {
     dialog_label("#" + old + " umbenennen in:");
-    dialog_text_field(kTagRenameField, new_name, 260.0f, {}, true);
+    const TextFieldResult field = dialog_main_field(kTagRenameField, new_name, 260.0f);
     dialog_label("Mit „/“ verschachteln, z. B. projekte/buch", TextStyle::Small, &muted);
-    switch (dialog_choice("Umbenennen")) {
+    switch (dialog_choice(field, "Umbenennen")) {
         case DialogButton::Cancel: open = false; break;
         case DialogButton::Confirm:
             confirm_tag_rename(app, old, new_name);
@@ -76,8 +82,8 @@ void tag_rename_dialog(const std::string& old, std::string& new_name, Rgba muted
 
 void new_folder_dialog(const std::string& parent, std::string& name, bool& open, Vault* vault) {
     if (!parent.empty()) dialog_label("In „" + parent + "“");
-    dialog_text_field(kNewFolderField, name, 260.0f, "Ordnername", true);
-    switch (dialog_choice("Anlegen")) {
+    const TextFieldResult field = dialog_main_field(kNewFolderField, name, 260.0f, "Ordnername");
+    switch (dialog_choice(field, "Anlegen")) {
         case DialogButton::Cancel: open = false; break;
         case DialogButton::Confirm:
             if (confirm_new_folder(vault, parent, name)) open = false;
@@ -89,8 +95,8 @@ void new_folder_dialog(const std::string& parent, std::string& name, bool& open,
 void folder_move_dialog(const std::string& old, std::string& new_path, bool& open,
                         std::optional<std::string>& target) {
     dialog_label("„" + old + "“ → neuer Pfad im Vault:");
-    dialog_text_field(kFolderMoveField, new_path, 280.0f, {}, true);
-    switch (dialog_choice("Übernehmen")) {
+    const TextFieldResult field = dialog_main_field(kFolderMoveField, new_path, 280.0f);
+    switch (dialog_choice(field, "Übernehmen")) {
         case DialogButton::Cancel: open = false; break;
         case DialogButton::Confirm:
             target = folder_move_target(old, new_path);

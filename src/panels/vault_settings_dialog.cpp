@@ -4,10 +4,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "app/theme.hpp"
 #include "panels/dialog_widgets.hpp"
+#include "panels/paint.hpp"
+#include "store/vault.hpp"
 
 namespace qv {
 
@@ -154,40 +157,76 @@ float snap_to_step(float value, float step, float min, float max) {
 bool folder_combo(const char* id, std::string& text, const std::vector<std::string>& folders) {
     bool changed = false;
     ImGui::PushID(id);
-    // The face shows the folder text, painted by us: a folder name is never a label.
+    ImFont* font = ImGui::GetFont();
+    const float font_size = ImGui::GetFontSize();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The face shows the folder text, painted by us: a folder name is never a
+    // label. A path too long for it keeps both ends, and the whole path is its
+    // hover text.
     const ImVec2 face = ImGui::GetCursorScreenPos();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float w = 120.0f;
+    const float h = ImGui::GetFrameHeight();
+    // The list grows to its longest path, within a bound; 8 rows show at once.
+    constexpr float kMaxEntryWidth = 420.0f;
+    const auto entry_width = [&](const std::string& folder) {
+        return std::min(font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, folder.c_str()).x, kMaxEntryWidth);
+    };
+    if (ImGui::IsPopupOpen(ImHashStr("##ComboPopup", 0, ImGui::GetID("##combo")), ImGuiPopupFlags_None)) {
+        float widest = 0.0f;
+        for (const std::string& folder : folders) widest = std::max(widest, entry_width(folder));
+        const float rows = ImGui::GetTextLineHeight() * 8 + style.ItemSpacing.y * 7 + style.WindowPadding.y * 2;
+        ImGui::SetNextWindowSizeConstraints(
+            ImVec2(std::max(w, widest + style.WindowPadding.x * 2 + style.ScrollbarSize), 0.0f), ImVec2(FLT_MAX, rows));
+    }
     ImGui::SetNextItemWidth(w);
     const bool open = ImGui::BeginCombo("##combo", "");
     {
-        const ImGuiStyle& style = ImGui::GetStyle();
-        const float h = ImGui::GetFrameHeight();
+        const std::string shown = elide_middle(font, font_size, text, w - h - style.FramePadding.x * 2);
         const ImVec2 a(face.x + style.FramePadding.x, face.y + style.FramePadding.y);
-        const ImVec2 b(face.x + w - h, face.y + h);
-        dl->PushClipRect(face, b, true);
-        dl->AddText(a, ImGui::GetColorU32(ImGuiCol_Text), text.data(), text.data() + text.size());
-        dl->PopClipRect();
+        dl->AddText(a, ImGui::GetColorU32(ImGuiCol_Text), shown.data(), shown.data() + shown.size());
+        if (shown != text && !open && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
     }
     if (open) {
         for (std::size_t i = 0; i < folders.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            const bool selected = text == folders[i];
+            const std::string& folder = folders[i];
+            const bool selected = text == folder;
             const ImVec2 at = ImGui::GetCursorScreenPos();
             if (ImGui::Selectable("##folder", selected, 0, ImVec2(0, ImGui::GetTextLineHeight()))) {
-                if (text != folders[i]) {
-                    text = folders[i];
+                if (text != folder) {
+                    text = folder;
                     changed = true;
                 }
             }
-            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), folders[i].data(),
-                                                folders[i].data() + folders[i].size());
+            const float room = std::min(ImGui::GetItemRectSize().x, kMaxEntryWidth);
+            const std::string shown = elide_middle(font, font_size, folder, room);
+            if (shown != folder && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", folder.c_str());
+            ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), shown.data(),
+                                                shown.data() + shown.size());
             ImGui::PopID();
         }
         ImGui::EndCombo();
     }
     ImGui::SameLine();
-    if (dialog_text_field(std::string("folder_text_") + id, text, 110.0f, "oder neu")) changed = true;
+    // A folder typed here is taken once, when the field is confirmed with
+    // Enter or left: taking every keystroke would make a folder for each
+    // prefix of the name. Escape drops what was typed.
+    const std::string name = std::string("folder_text_") + id;
+    static std::string draft;
+    static ImGuiID draft_of = 0;
+    const ImGuiID field_id = text_field_id(name, 0, std::uint64_t{0});
+    if (draft_of != field_id) draft = text;  // not being edited: it shows the setting
+    const TextFieldResult field = dialog_field(name, draft, 110.0f, "oder neu");
+    draft_of = field.focused ? field_id : 0;
+    if (!field.escape_pressed && (field.enter_pressed || field.lost_focus)) {
+        // In the form the scan lists folders in.
+        const std::string typed = path_to_slash_string(sanitize_relative_path(draft));
+        if (typed != text) {
+            text = typed;
+            changed = true;
+        }
+    }
     ImGui::PopID();
     return changed;
 }

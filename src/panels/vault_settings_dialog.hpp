@@ -27,7 +27,9 @@ void vault_settings_dialog(VaultSettings& settings, SettingsDialogResult& result
                            const FolderCheck& folder_allowed);
 
 // The combo box over the vault's folders with a text field beside it, both
-// editing `text`. True when either changed it in this frame.
+// editing `text`: a chosen entry at once, a typed folder when the field is
+// confirmed with Enter or left, in its "/"-separated form. True when either
+// changed it in this frame.
 bool folder_combo(const char* id, std::string& text, const std::vector<std::string>& folders);
 
 // What the closed combo boxes show for a stored value.

@@ -14,6 +14,13 @@ inline ImGuiWindow* shown_window(const char* title) {
     return w && w->Active ? w : nullptr;
 }
 
+// A hover text (tooltip) shown in the last frame.
+inline bool tooltip_shown() {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (w->Active && !w->Hidden && (w->Flags & ImGuiWindowFlags_Tooltip)) return true;
+    return false;
+}
+
 // The centre of the index-th button of a window's last row (buttons laid out
 // left to right with the given labels).
 inline ImVec2 bottom_button(const char* title, const std::vector<const char*>& labels, std::size_t index) {

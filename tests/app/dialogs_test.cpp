@@ -10,6 +10,7 @@
 #include "app/fake_platform.hpp"
 #include "app_fixture.hpp"
 #include "dialog_probe.hpp"
+#include "menu_probe.hpp"
 #include "editor/text_field.hpp"
 #include "panels/tag_folder_dialogs.hpp"
 #include "panels/vault_settings_dialog.hpp"
@@ -260,6 +261,9 @@ TEST(FolderMoveDialog, TargetText) {
     EXPECT_EQ(folder_move_target("Projekte", "Projekte/"), std::nullopt);
     EXPECT_EQ(folder_move_target("Projekte", " / "), std::nullopt);
     EXPECT_EQ(folder_move_target("Projekte", "projekte"), "projekte");  // letter case counts
+    EXPECT_EQ(folder_move_target("Projekte", "Tief//Unter/./Neu2 "), "Tief/Unter/Neu2");
+    EXPECT_EQ(folder_move_target("Projekte", "Tief\\ Unter /../Neu2"), "Tief/Unter/Neu2");
+    EXPECT_EQ(folder_move_target("Projekte", "./Projekte//"), std::nullopt);
 }
 
 struct FolderVault : AppFixture {
@@ -352,6 +356,31 @@ TEST(FolderMoveDialog, EscapeClosesWithoutMoving) {
     EXPECT_EQ(snapshot(f.vault_root()), before);
 }
 
+// A typed target was stored and selected as typed, so the moved folder's row
+// lost its highlight and its default-folder hover text.
+TEST(FolderMoveDialog, TheTargetIsKeptInTheFormTheScanLists) {
+    struct Case {
+        std::string moved, default_before, default_after;
+    };
+    for (const Case& c : {Case{"Projekte", "Projekte", "Tief/Unter/Neu2"},
+                          Case{"Projekte/Sub", "Notizen", "Notizen"}}) {
+        SCOPED_TRACE(c.default_before);
+        FolderVault f;
+        App& app = f.start();
+        app.vault->settings.default_folder = c.default_before;
+        ASSERT_TRUE(app.vault->save_settings());
+        app.selection = ListSelection::folder(c.moved);
+        f.move_by_dialog(c.moved, U"Tief//Unter/./Neu2 ");
+        EXPECT_TRUE(fs::is_directory(f.vault_root() / "Tief" / "Unter" / "Neu2"));
+        EXPECT_EQ(app.selection, ListSelection::folder("Tief/Unter/Neu2"));
+        const auto& folders = app.vault->folders;
+        EXPECT_NE(std::find(folders.begin(), folders.end(), app.selection.text), folders.end());
+        EXPECT_EQ(app.vault->settings.default_folder, c.default_after);
+        EXPECT_EQ(Vault::open(f.vault_root())->settings.default_folder, c.default_after);
+        EXPECT_NE(std::find(folders.begin(), folders.end(), c.default_after), folders.end());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Every dialog
 
@@ -388,4 +417,104 @@ TEST(DialogWindows, EscapeInFullscreenGoesToTheDialog) {
     f.ui.tap(ImGuiKey_Escape);
     f.ui.frames_until_idle(app);
     EXPECT_FALSE(app.fullscreen);
+}
+
+// With two dialogs open, one Enter created the folder and renamed the tag too.
+TEST(DialogWindows, OneEnterConfirmsOnlyTheDialogInFront) {
+    TagVault f;
+    App& app = f.start();
+    app.actions.push_back(action::RenameTag{"projekt"});
+    f.frames(2);
+    app.actions.push_back(action::NewFolder{""});
+    f.frames(2);  // opens in front of the tag dialog
+    f.ui.type(U"Neu");
+    f.ui.frames_until_idle(app);
+    f.ui.tap(ImGuiKey_Enter);
+    f.ui.frames_until_idle(app);
+    EXPECT_FALSE(app.new_folder_dialog);
+    EXPECT_TRUE(fs::is_directory(f.vault_root() / "Neu"));
+    ASSERT_TRUE(app.tag_rename_dialog);
+    EXPECT_EQ(app.tag_rename_dialog->new_name, "projekt");
+    EXPECT_EQ(tags_on_disk(f.vault_root(), "a.md"), std::vector<std::string>{"projekt"});
+    EXPECT_FALSE(app.status);
+
+    // Alone now, the tag dialog takes the keys.
+    select_all_and_type(f, U"neu");
+    f.ui.tap(ImGuiKey_Enter);
+    f.ui.frames_until_idle(app);
+    EXPECT_FALSE(app.tag_rename_dialog);
+    EXPECT_EQ(tags_on_disk(f.vault_root(), "a.md"), std::vector<std::string>{"neu"});
+}
+
+TEST(DialogWindows, AClickBringsADialogWithItsKeysToTheFront) {
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Enter");
+        TagVault f;
+        App& app = f.start();
+        const auto before = snapshot(f.vault_root());
+        app.actions.push_back(action::RenameTag{"projekt"});
+        app.actions.push_back(action::RenameFolder{"Notizen"});
+        f.frames(3);
+        ImGuiWindow* tag = shown_window("Tag umbenennen");
+        ASSERT_TRUE(tag && shown_window("Ordner umbenennen / verschieben"));
+        // Both sit at the centre; the tag dialog's title bar shows above the other.
+        f.ui.click(app, tag->Pos.x + 8, tag->Pos.y + 4);
+        f.frames(2);
+        select_all_and_type(f, U"neu");
+        f.ui.tap(escape ? ImGuiKey_Escape : ImGuiKey_Enter);
+        f.ui.frames_until_idle(app);
+        EXPECT_FALSE(app.tag_rename_dialog);
+        ASSERT_TRUE(app.folder_move_dialog);
+        EXPECT_EQ(app.folder_move_dialog->new_path, "Notizen");
+        EXPECT_TRUE(fs::is_directory(f.vault_root() / "Notizen"));
+        EXPECT_EQ(tags_on_disk(f.vault_root(), "a.md"), std::vector<std::string>{escape ? "projekt" : "neu"});
+        if (escape) {
+            EXPECT_EQ(snapshot(f.vault_root()), before);
+        }
+    }
+}
+
+// Escape went past an open menu: the dialog behind it closed, the menu stayed.
+TEST(DialogWindows, EscapeClosesAnOpenMenuFirst) {
+    for (bool with_dialog : {false, true}) {
+        SCOPED_TRACE(with_dialog ? "with a dialog" : "alone");
+        TagVault f;
+        App& app = f.start();
+        f.frame();
+        if (with_dialog) {
+            app.actions.push_back(action::RenameFolder{"Notizen"});
+            f.frames(2);
+        }
+        f.ui.click(app, 40, 10 + 15);  // the vault menu under the vault name
+        f.frames(2);
+        ASSERT_NE(open_popup_window(), nullptr);
+        f.ui.tap(ImGuiKey_Escape);
+        f.ui.frames_until_idle(app);
+        EXPECT_EQ(open_popup_window(), nullptr);
+        EXPECT_EQ(app.folder_move_dialog.has_value(), with_dialog);
+        if (!with_dialog) continue;
+        f.ui.tap(ImGuiKey_Escape);
+        f.ui.frames_until_idle(app);
+        EXPECT_FALSE(app.folder_move_dialog);
+    }
+}
+
+// A row's hover text stayed over the dialog opened from it.
+TEST(DialogWindows, RowHoverTextsStayBehindAnOpenDialog) {
+    TagVault f;
+    App& app = f.start();
+    f.frame();
+    const float x = 100, y = 80 + 7 * 32 + 14 + 16;  // the first tag row below the smart lists
+    f.ui.move_mouse(x, y);
+    f.frames(30);
+    ASSERT_TRUE(tooltip_shown());
+    f.ui.click(app, x, y);
+    f.ui.click(app, x, y);  // a double click asks for the rename
+    f.frames(3);
+    ASSERT_TRUE(shown_window("Tag umbenennen"));
+    EXPECT_FALSE(tooltip_shown());
+    f.ui.tap(ImGuiKey_Escape);
+    f.ui.frames_until_idle(app);
+    f.frames(30);
+    EXPECT_TRUE(tooltip_shown());
 }

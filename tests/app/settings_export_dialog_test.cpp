@@ -13,10 +13,13 @@
 #include "app/fake_platform.hpp"
 #include "app_fixture.hpp"
 #include "dialog_probe.hpp"
+#include "editor/font_provider.hpp"
+#include "menu_probe.hpp"
 #include "editor/text_field.hpp"
 #include "export/collect.hpp"
 #include "panels/export_dialog.hpp"
 #include "panels/lists.hpp"
+#include "panels/paint.hpp"
 #include "panels/vault_settings_dialog.hpp"
 
 using namespace qv;
@@ -58,6 +61,19 @@ void type_each(AppFixture& f, const std::u32string& text) {
     }
 }
 
+// Where the item with this id lies in a window: the pointer goes over the
+// window's left part, row by row, until the item is under it; (-1, -1) when
+// it never is.
+ImVec2 find_item(AppFixture& f, ImGuiWindow* w, ImGuiID id) {
+    for (float y = w->Pos.y + 10; y < w->Pos.y + w->Size.y; y += 6)
+        for (float x = w->Pos.x + 10; x < w->Pos.x + w->Size.x * 0.6f; x += 24) {
+            f.ui.move_mouse(x, y);
+            f.frame();
+            if (ImGui::GetCurrentContext()->HoveredId == id) return ImVec2(x, y);
+        }
+    return ImVec2(-1, -1);
+}
+
 struct SettingsVault : AppFixture {
     SettingsVault() { write_note("Notizen/a.md", "# Alpha\n"); }
     App& open_window() {
@@ -90,22 +106,92 @@ TEST(VaultSettingsWindow, SlidersStoreMultiplesOfTheirStep) {
     EXPECT_EQ(snap_to_step(771.0f, 20.0f, 480.0f, 1200.0f), 780.0f);
 }
 
-TEST(VaultSettingsWindow, EveryKeystrokeIsSavedAndMakesTheDefaultFolder) {
+// Typing "Neu" into "oder neu" made the folders N, Ne and Neu, which stayed.
+TEST(VaultSettingsWindow, TheNewFolderFieldMakesItsFolderOnceWhenConfirmed) {
+    enum class End { Enter, Leave, Escape };
+    for (End end : {End::Enter, End::Leave, End::Escape}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        SettingsVault f;
+        App& app = f.open_window();
+        ASSERT_TRUE(shown_window("Vault-Einstellungen"));
+        focus_field(f, "folder_text_def_folder");
+        f.ui.tap(ImGuiKey_A, ImGuiMod_Ctrl);
+        f.ui.frames_until_idle(app);
+        type_each(f, U"Neu/");
+        for (const char* not_made : {"N", "Ne", "Neu"}) EXPECT_FALSE(fs::exists(f.vault_root() / not_made)) << not_made;
+        EXPECT_EQ(app.vault->settings.default_folder, "Notizen");
+        EXPECT_EQ(stored_settings(f.vault_root()).default_folder, "Notizen");
+        switch (end) {
+            case End::Enter:
+                f.ui.tap(ImGuiKey_Enter);
+                f.ui.frames_until_idle(app);
+                break;
+            case End::Leave: focus_field(f, "set_epub_author"); break;
+            case End::Escape:
+                f.ui.tap(ImGuiKey_Escape);
+                f.ui.frames_until_idle(app);
+                break;
+        }
+        f.frames(2);
+        const bool taken = end != End::Escape;
+        // Kept in the form the scan lists the folder in.
+        EXPECT_EQ(app.vault->settings.default_folder, taken ? "Neu" : "Notizen");
+        EXPECT_EQ(stored_settings(f.vault_root()).default_folder, taken ? "Neu" : "Notizen");
+        EXPECT_EQ(fs::is_directory(f.vault_root() / "Neu"), taken);
+        for (const char* not_made : {"N", "Ne"}) EXPECT_FALSE(fs::exists(f.vault_root() / not_made)) << not_made;
+        EXPECT_TRUE(app.settings_open);
+    }
+}
+
+TEST(VaultSettingsWindow, OtherFieldsAreSavedWithEveryKeystroke) {
     SettingsVault f;
     App& app = f.open_window();
-    ASSERT_TRUE(shown_window("Vault-Einstellungen"));
-    focus_field(f, "folder_text_def_folder");
-    f.ui.tap(ImGuiKey_A, ImGuiMod_Ctrl);
-    f.ui.frames_until_idle(app);
-    type_each(f, U"Neu");
-    EXPECT_EQ(app.vault->settings.default_folder, "Neu");
-    EXPECT_EQ(stored_settings(f.vault_root()).default_folder, "Neu");
-    for (const char* made : {"N", "Ne", "Neu"}) EXPECT_TRUE(fs::is_directory(f.vault_root() / made)) << made;
-
     focus_field(f, "set_epub_author");
-    type_each(f, U"Bea");
+    type_each(f, U"Be");
+    EXPECT_EQ(stored_settings(f.vault_root()).epub_author, "Be");
+    type_each(f, U"a");
     EXPECT_EQ(stored_settings(f.vault_root()).epub_author, "Bea");
     EXPECT_TRUE(app.settings_open);
+}
+
+// The combo was 120 points wide: Archiv/Projekte2 and Archiv/Projekte2/Alt
+// both showed as "Archiv/Projekt".
+TEST(VaultSettingsWindow, FolderEntriesNeverLookAlike) {
+    SettingsVault f;
+    f.write_note("Archiv/Projekte2/a.md", "# A\n");
+    f.write_note("Archiv/Projekte2/Alt/b.md", "# B\n");
+    App& app = f.open_window();
+    ImGuiWindow* w = shown_window("Vault-Einstellungen");
+    ASSERT_TRUE(w);
+    const ImGuiID table = ImHashStr("settings_grid", 0, w->ID);
+    const ImGuiID combo = ImHashStr("##combo", 0, ImHashStr("def_folder", 0, table));
+    const ImVec2 at = find_item(f, w, combo);
+    ASSERT_GT(at.x, 0.0f) << "no folder combo";
+    f.ui.click(app, at.x, at.y);
+    f.frames(2);
+    ImGuiWindow* list = open_popup_window();
+    ASSERT_NE(list, nullptr);
+    ImFont* font = list->DrawList->_Data->Font;
+    const float size = list->FontRefSize;
+    for (const std::string& folder : app.vault->folders) {
+        const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, folder.c_str()).x;
+        EXPECT_LE(width, list->InnerClipRect.GetWidth()) << folder;
+    }
+
+    // Past any width the window can give, paths keep both ends and stay apart.
+    ImFont* body = font_for(FontFamily::Proportional, 15.0f);
+    const std::string a = "Archiv/" + std::string(80, 'x') + "/Projekte2";
+    const std::string b = "Archiv/" + std::string(80, 'x') + "/Projekte2/Alt";
+    for (float room : {90.0f, 120.0f, 200.0f}) {
+        const std::string ea = elide_middle(body, 15.0f, a, room), eb = elide_middle(body, 15.0f, b, room);
+        EXPECT_NE(ea, eb) << room;
+        for (const std::string& e : {ea, eb}) {
+            EXPECT_LE(body->CalcTextSizeA(15.0f, FLT_MAX, 0.0f, e.c_str()).x, room) << e;
+            EXPECT_EQ(e.rfind("Arch", 0), 0u) << e;
+            EXPECT_NE(e.find("…"), std::string::npos) << e;
+        }
+    }
+    EXPECT_EQ(elide_middle(body, 15.0f, "Archiv", 200.0f), "Archiv");
 }
 
 TEST(VaultSettingsWindow, FolderTextsOutsideTheListedVaultAreRefused) {
@@ -126,6 +212,7 @@ TEST(VaultSettingsWindow, FolderTextsOutsideTheListedVaultAreRefused) {
         focus_field(f, c.field);
         f.ui.tap(ImGuiKey_A, ImGuiMod_Ctrl);
         f.ui.type(c.typed);  // one edit: the whole text at once
+        f.ui.tap(ImGuiKey_Enter);  // the new folder is taken when confirmed
         f.ui.frames_until_idle(app);
         EXPECT_EQ(app.vault->settings, before);
         EXPECT_TRUE(fs::is_empty(f.dir.path() / "outside"));
@@ -406,4 +493,93 @@ TEST(ExportDialog, RunningExportShowsProgressAndCanBeCancelled) {
     EXPECT_EQ(file_text(target), "altes Buch");
     EXPECT_EQ(std::distance(fs::directory_iterator(f.out_dir), fs::directory_iterator()), 1);  // no temporary file
     EXPECT_LT(seen.load(), 3u);
+}
+
+// Reopened, the dialog showed at the size it had last (the smaller HTML form,
+// or the progress window of the same title), its buttons cut off. Opened
+// again while still open, its contents grew at once but its size a frame
+// later, and that frame was never asked for.
+TEST(ExportDialog, ADialogShowsAtTheSizeOfItsContents) {
+    enum class Road { AfterHtmlForm, AfterExport, WhileOpen };
+    for (Road road : {Road::AfterHtmlForm, Road::AfterExport, Road::WhileOpen}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        ExportVault f;
+        App& app = f.start();
+        app.open_note(f.vault_root() / "Notizen" / "a.md");
+        f.open_dialog();
+        const ImVec2 full = shown_window("Exportieren")->Size;
+        app.export_dialog->format = ExportFormat::Html;
+        f.frames(3);
+        if (road == Road::AfterExport) {
+            f.fake.save_answers.push_back(f.out_dir / "a.html");
+            f.click_export();
+            f.finish_export();
+        } else if (road == Road::AfterHtmlForm) {
+            const ImVec2 at = bottom_button("Exportieren", {"Abbrechen", "Exportieren…"}, 0);
+            f.ui.click(app, at.x, at.y);
+            f.frame();
+        }
+        ASSERT_EQ(shown_window("Exportieren") != nullptr, road == Road::WhileOpen);
+        app.actions.push_back(action::OpenExportDialog{});
+        int drawn = 0;
+        for (int i = 0; i < 4; ++i) {
+            f.frame();
+            ImGuiWindow* w = shown_window("Exportieren");
+            if (!w || w->Hidden) {
+                EXPECT_EQ(f.ui.last().repaint_within.value_or(4.0f), 0.0f) << "frame " << i;
+                continue;
+            }
+            ++drawn;
+            if (road == Road::WhileOpen && i < 2) {
+                // The frame with the grown contents asks for the one with the grown size.
+                if (w->Size.y != full.y) {
+                    EXPECT_EQ(f.ui.last().repaint_within.value_or(4.0f), 0.0f) << "frame " << i;
+                }
+                continue;
+            }
+            EXPECT_EQ(w->Size.x, full.x) << "frame " << i;
+            EXPECT_EQ(w->Size.y, full.y) << "frame " << i;
+        }
+        EXPECT_GE(drawn, 2);
+        f.frames(3);  // settled: no frame at once any more
+        EXPECT_GT(f.ui.last().repaint_within.value_or(4.0f), 0.0f);
+    }
+}
+
+// The toast's time ran while the system dialog was up: after some seconds
+// there, the outcome was never shown.
+TEST(Toasts, TimeInASystemDialogDoesNotUseThemUp) {
+    enum class Road { Export, FailedExport, VaultFolder };
+    for (Road road : {Road::Export, Road::FailedExport, Road::VaultFolder}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        ExportVault f;
+        App& app = f.start();
+        app.platform = f.fake.services();
+        f.fake.while_open = [&f] { f.ui.advance(5.0f); };
+        std::string expected;
+        if (road == Road::VaultFolder) {
+            const fs::path other = f.dir.path() / "Zweiter";
+            qv::create_directories(other);
+            f.fake.folder_answers.push_back(other);
+            app.actions.push_back(action::ChooseVaultFolder{});
+            f.frame();
+            expected = "Vault „Zweiter“ geöffnet";
+        } else {
+            app.open_note(f.vault_root() / "Notizen" / "a.md");
+            f.open_dialog();
+            const fs::path target = road == Road::Export ? f.out_dir / "a.epub" : f.out_dir / "fehlt" / "a.epub";
+            f.fake.save_answers.push_back(target);
+            f.click_export();
+            f.finish_export();
+            expected = road == Road::Export ? "Exportiert: " + target.string() : "Export fehlgeschlagen: ";
+        }
+        ASSERT_EQ(f.fake.dialogs.size(), 1u);
+        f.frame();
+        ASSERT_TRUE(app.status) << "never shown";
+        EXPECT_EQ(toast(app).rfind(expected, 0), 0u) << toast(app);
+        f.after(3.0f);
+        EXPECT_TRUE(app.status);
+        f.after(0.7f);
+        EXPECT_FALSE(app.status);
+    }
 }

@@ -9,9 +9,14 @@ namespace qv {
 
 PlatformServices desktop_services() {
     PlatformServices s;
-    s.choose_folder = gtk_choose_folder;
-    s.choose_files = gtk_choose_files;
-    s.save_file = gtk_save_file;
+    // The dialogs belong to the main window.
+    s.choose_folder = [](const std::string& title) { return gtk_choose_folder(title, main_x11_window()); };
+    s.choose_files = [](const std::string& title, const FileFilter& filter) {
+        return gtk_choose_files(title, filter, main_x11_window());
+    };
+    s.save_file = [](const std::string& title, const std::string& file_name, const FileFilter& filter) {
+        return gtk_save_file(title, file_name, filter, main_x11_window());
+    };
     s.clipboard_image = [] {
         ClipboardReadOptions options;
         options.own_owner = own_clipboard_window();

@@ -14,11 +14,14 @@ namespace qv {
 // Starts GTK on first use; false when it cannot (no display).
 bool gtk_ready();
 
-std::optional<std::filesystem::path> gtk_choose_folder(const std::string& title);
-std::vector<std::filesystem::path> gtk_choose_files(const std::string& title, const FileFilter& filter);
+// `parent` is the X11 window the dialog belongs to (0: none): the dialog is
+// transient for it and opens centred on it.
+std::optional<std::filesystem::path> gtk_choose_folder(const std::string& title, unsigned long parent = 0);
+std::vector<std::filesystem::path> gtk_choose_files(const std::string& title, const FileFilter& filter,
+                                                    unsigned long parent = 0);
 // Asks before replacing an existing file; the result carries one of the
 // filter's extensions.
 std::optional<std::filesystem::path> gtk_save_file(const std::string& title, const std::string& file_name,
-                                                   const FileFilter& filter);
+                                                   const FileFilter& filter, unsigned long parent = 0);
 
 }  // namespace qv

@@ -269,6 +269,7 @@ void on_close(GLFWwindow* w) {
 }
 
 std::atomic<unsigned long> g_clipboard_owner{0};
+std::atomic<unsigned long> g_main_window{0};
 
 // Asks the window manager to keep the window below all others.
 void keep_below(GLFWwindow* w) {
@@ -556,6 +557,8 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
 
 unsigned long own_clipboard_window() { return g_clipboard_owner; }
 
+unsigned long main_x11_window() { return g_main_window; }
+
 std::optional<std::string> run_window(const WindowOptions& options,
                                       const std::function<std::unique_ptr<FrameHandler>()>& create) {
     // Both threads use Xlib (GLFW's connection, the GL driver's): it must lock
@@ -626,6 +629,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwSetWindowCloseCallback(window, on_close);
 
     st.key_text = KeyTextReader::start(glfwGetX11Window(window));
+    g_main_window = glfwGetX11Window(window);
     glfwShowWindow(window);
     if (options.fullscreen) set_fullscreen(st, true);
     on_size(window, 0, 0);
@@ -647,6 +651,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     ui.join();
 
     st.key_text.reset();
+    g_main_window = 0;
     glfwDestroyWindow(window);
     glfwTerminate();
     return std::nullopt;

@@ -33,4 +33,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
 // it never did).
 unsigned long own_clipboard_window();
 
+// The main window's X11 window (0 while there is none).
+unsigned long main_x11_window();
+
 }  // namespace qv
