@@ -12,6 +12,7 @@
 
 #include "app/actions.hpp"
 #include "app/frame_io.hpp"
+#include "app/image_cache.hpp"
 #include "app/platform_services.hpp"
 #include "app/screenshot.hpp"
 #include "app/textures.hpp"
@@ -85,33 +86,42 @@ struct App final : FrameHandler {
     std::uint64_t notes_epoch = 0;
 
     // Textures (the window installs its device; without one no picture is
-    // loaded), the pictures of the editor's image blocks by path, and the note
-    // list's thumbnails. Declared in this order so the caches go first.
-    // The pictures hold at most `image_cache_bytes` of pixels (and at most
-    // `image_cache_entries` entries); the least recently shown goes first,
-    // never one shown in the frame at hand.
+    // loaded), the pictures of the editor's image blocks by path, the note
+    // list's thumbnails and the rendered diagrams. Declared in this order so
+    // the caches go first. Each cache holds at most its bytes of textures
+    // (width × height × 4, what the GL driver keeps of them) and at most its
+    // number of entries; the least recently shown goes first, never one shown
+    // in the frame at hand, and its texture is deleted once that frame has
+    // been drawn.
     struct ImageTexture {
         std::optional<Texture> texture;  // none: the file could not be decoded
+        PixelSize size;                  // the file's own size in pixels
         std::filesystem::file_time_type modified;
         std::uint64_t used = 0;  // the frame that last asked for it
     };
     Textures textures;
     std::map<std::filesystem::path, ImageTexture> image_textures;
-    std::size_t image_cache_bytes = std::size_t{48} << 20;
+    std::size_t image_cache_bytes = std::size_t{8} << 20;
     std::size_t image_cache_entries = 512;
     std::uint64_t frame_number = 0;
-    // Keeps the pictures within their bounds (after the frame's panels).
+    // Keeps the pictures and the diagrams within their bounds (after the frame's panels).
     void trim_image_textures();
+    void trim_mermaid_textures();
     Thumbnails thumbnails;
     // The rendered Mermaid diagrams by `mermaid_diagram_key` (source, theme,
-    // scale), or the error text of a failed render; kept for the whole run and
-    // emptied as a whole once it holds 65 entries.
+    // scale): the texture, shrunk to the widest the column can be, with the
+    // diagram's size in points, or the error text of a failed render.
     struct MermaidTexture {
-        Texture texture;
+        std::optional<Texture> texture;  // none: `error` says why
         float svg_width = 0;
         float svg_height = 0;
+        std::uint32_t rendered_width = 0;  // the render's own width in pixels
+        std::string error;
+        std::uint64_t used = 0;  // the frame that last asked for it
     };
-    std::map<std::uint64_t, std::variant<MermaidTexture, std::string>> mermaid_textures;
+    std::map<std::uint64_t, MermaidTexture> mermaid_textures;
+    std::size_t mermaid_cache_bytes = std::size_t{8} << 20;
+    std::size_t mermaid_cache_entries = 65;
 
     // Builds the record: configuration, the vault (the last one, or the sample
     // vault in screenshot mode), the environment overrides and the first note.
@@ -141,13 +151,15 @@ struct App final : FrameHandler {
     void editor_column(float column_width, bool in_trash, float caret_floor);
     void block_editor_ui(float column_width, float caret_floor);
     // The clean view's diagrams of the open note by block index: cached values,
-    // rendered and uploaded on a miss.
-    DiagramMap mermaid_diagram_pass(float pixels_per_point);
+    // rendered and uploaded on a miss, at most `widest_pixels` wide.
+    DiagramMap mermaid_diagram_pass(float pixels_per_point, std::uint32_t widest_pixels);
 
-    // The picture at `path` as a texture, fitted into 2048 × 2048 pixels;
-    // decoded here on a miss, then kept by path and last-write time (a failed
-    // decode too). None when the file's metadata cannot be read.
-    std::optional<Texture> image_texture(const std::filesystem::path& path);
+    // The picture at `path` with a texture fitted into `box` (at most 2048 ×
+    // 2048 pixels, never larger than the file); decoded here on a miss, then
+    // kept by path and last-write time (a failed decode too). A texture made
+    // for another box is kept while it has the pixels this one needs. None
+    // when the file's metadata cannot be read.
+    std::optional<Picture> image_texture(const std::filesystem::path& path, PixelSize box = kLargestTexture);
 
     // The editor header's "Mehr" menu, attached to its button (the last item).
     void show_more_menu(const WidgetResponse& response);

@@ -1,5 +1,6 @@
 #include "app/image_files.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -104,7 +105,9 @@ RgbaImage resample(const RgbaImage& image, std::uint32_t x0, std::uint32_t y0, s
     return out;
 }
 
-RgbaImage fit_image(const RgbaImage& image, PixelSize limit) {
+void release_freed_memory() { ::malloc_trim(0); }
+
+RgbaImage fit_image(RgbaImage image, PixelSize limit) {
     const PixelSize to = fit_size({image.width, image.height}, limit);
     if (to.width == image.width && to.height == image.height) return image;
     return resample(image, 0, 0, image.width, image.height, to);

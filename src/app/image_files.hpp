@@ -30,8 +30,14 @@ PixelSize fit_size(PixelSize image, PixelSize limit);
 RgbaImage resample(const RgbaImage& image, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
                    PixelSize size);
 
-// Shrinks the image to fit the limit (a copy when it already fits).
-RgbaImage fit_image(const RgbaImage& image, PixelSize limit);
+// Hands the memory freed since to the system. Decoding a picture goes through
+// buffers of several megabytes (the file, the decoded pixels) that the C
+// library keeps in its heaps once they are freed; called after a picture was
+// made, so that the resident set holds what is kept, not what passed through.
+void release_freed_memory();
+
+// Shrinks the image to fit the limit (the image itself when it already fits).
+RgbaImage fit_image(RgbaImage image, PixelSize limit);
 
 // The thumbnail of a picture for a box of `box` pixels: its middle part with
 // the box's aspect ratio (the crop the rows draw), shrunk to the box when

@@ -50,6 +50,11 @@ class Textures;
 template <class Map, class Over>
 void evict_least_recent(Map& entries, Textures& textures, std::uint64_t now, std::size_t& bytes, Over over);
 
+// Keeps such a cache within `max_bytes` of textures and `max_entries` entries.
+template <class Map>
+void trim_picture_cache(Map& entries, Textures& textures, std::uint64_t now, std::size_t max_bytes,
+                        std::size_t max_entries);
+
 class Textures {
 public:
     Textures() = default;
@@ -90,6 +95,16 @@ void evict_least_recent(Map& entries, Textures& textures, std::uint64_t now, std
         }
         entries.erase(oldest);
     }
+}
+
+template <class Map>
+void trim_picture_cache(Map& entries, Textures& textures, std::uint64_t now, std::size_t max_bytes,
+                        std::size_t max_entries) {
+    std::size_t bytes = 0;
+    for (const auto& [key, entry] : entries)
+        if (entry.texture) bytes += texture_bytes(*entry.texture);
+    evict_least_recent(entries, textures, now, bytes,
+                       [&] { return bytes > max_bytes || entries.size() > max_entries; });
 }
 
 }  // namespace qv

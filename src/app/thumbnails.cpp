@@ -44,7 +44,10 @@ void Thumbnails::work(Shared& shared) {
             shared.current = job;
         }
         std::optional<RgbaImage> image = load_image_file(job.path);
-        if (image) image = thumbnail_image(*image, job.box);
+        if (image) {
+            image = thumbnail_image(*image, job.box);
+            release_freed_memory();
+        }
         std::lock_guard<std::mutex> guard(shared.lock);
         ++shared.decodes;
         shared.current.reset();

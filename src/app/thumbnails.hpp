@@ -42,7 +42,7 @@ PixelSize thumbnail_pixels(float display_scale);
 class Thumbnails {
 public:
     std::size_t capacity = 1024;
-    std::size_t capacity_bytes = std::size_t{16} << 20;
+    std::size_t capacity_bytes = std::size_t{4} << 20;
     std::size_t uploads_per_frame = 3;
 
     Thumbnails();

@@ -189,6 +189,15 @@ ImVec2 fitted_image_size(float width, float height, float max_width) {
     return ImVec2(width * scale, height * scale);
 }
 
+PixelSize picture_box(float column_width, float pixels_per_point) {
+    const float s = std::isfinite(pixels_per_point) ? std::clamp(pixels_per_point, 1.0f, 4.0f) : 1.0f;
+    const auto pixels = [s](float points) {
+        const float p = std::ceil((std::isfinite(points) ? std::clamp(points, 1.0f, 8192.0f) : 1.0f) * s);
+        return static_cast<std::uint32_t>(p);
+    };
+    return {pixels(column_width), pixels(kMaxImageHeight)};
+}
+
 void missing_image_label(float width, std::string_view target, Rgba muted_text, const ImRect& region,
                          float font_size) {
     const std::string text = missing_image_text(target);
@@ -208,16 +217,17 @@ ImRect image_block_view(const EditorBlock& block, std::uint64_t generation, std:
     const ImGuiID id = image_block_id(generation, index);
 
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
-    std::optional<Texture> texture;
-    if (path && context.textures)
-        if (auto it = context.textures->find(*path); it != context.textures->end()) texture = it->second;
+    std::optional<Picture> picture;
+    if (path && context.pictures)
+        if (auto it = context.pictures->find(*path); it != context.pictures->end()) picture = it->second;
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     ImRect bb;
-    if (texture) {
+    if (picture) {
+        // Laid out at the file's own size; the texture may hold fewer pixels.
         const ImVec2 size =
-            fitted_image_size(static_cast<float>(texture->width), static_cast<float>(texture->height), width);
+            fitted_image_size(static_cast<float>(picture->size.width), static_cast<float>(picture->size.height), width);
         bb = ImRect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
     } else {
         const float inner = std::max(width - 2.0f * kNoticeMargin, 1.0f);
@@ -231,8 +241,8 @@ ImRect image_block_view(const EditorBlock& block, std::uint64_t generation, std:
     if (ImGui::ItemAdd(bb, id)) {
         bool held = false;
         ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft);
-        if (texture) {
-            dl->AddImageRounded(texture->id, bb.Min, bb.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE,
+        if (picture) {
+            dl->AddImageRounded(picture->texture.id, bb.Min, bb.Max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE,
                                 kImageRounding);
         } else {
             dl->AddRectFilled(bb.Min, bb.Max, to_im_color(context.colors.code_bg), kImageRounding);

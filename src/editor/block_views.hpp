@@ -15,7 +15,7 @@
 #include <imgui_internal.h>
 
 #include "app/actions.hpp"
-#include "app/textures.hpp"
+#include "app/image_cache.hpp"
 #include "editor/model/blocks.hpp"
 #include "editor/model/layout_job.hpp"
 
@@ -37,7 +37,7 @@ struct BlockViewContext {
     BlockViewColors colors;
     std::filesystem::path note_folder;
     std::filesystem::path vault_root;  // pictures outside it are never looked up
-    const std::map<std::filesystem::path, Texture>* textures = nullptr;  // this frame's pictures
+    const std::map<std::filesystem::path, Picture>* pictures = nullptr;  // this frame's pictures
     std::vector<Action>* actions = nullptr;
 };
 
@@ -68,7 +68,12 @@ bool small_button(const BlockViewColors& colors, ImGuiID id, std::string_view la
 // The id of a table's toolbar button `label`, for the table with id `table_id`.
 ImGuiID table_button_id(ImGuiID table_id, std::string_view label);
 
-// The image block `index`: its picture from `context.textures`, else the notice
+// The pixels a picture can take in a column of `column_width` points at
+// `pixels_per_point`: the column's width and the 560 points of the tallest
+// picture, rounded up.
+PixelSize picture_box(float column_width, float pixels_per_point);
+
+// The image block `index`: its picture from `context.pictures`, else the notice
 // frame; hover text, badge and context menu on either. Sets `pending_removal`
 // through the menu. Gives where the picture or the notice lay.
 ImRect image_block_view(const EditorBlock& block, std::uint64_t generation, std::size_t index, float width,

@@ -89,14 +89,18 @@ void App::block_editor_ui(float column_width, float caret_floor) {
     std::vector<std::filesystem::path> paths;
     for (const EditorBlock& block : editor.blocks)
         if (auto p = vault_image_path(views.note_folder, block, views.vault_root)) paths.push_back(std::move(*p));
-    std::map<std::filesystem::path, Texture> pictures;
-    if (!paths.empty()) load_image_textures(*this, paths, pictures);
-    views.textures = &pictures;
+    // Textures hold the pixels of the widest column the settings allow (a
+    // narrower window keeps them, and a resize loads nothing again).
+    const float scale = ImGui::GetIO().DisplayFramebufferScale.x;
+    const float widest = editor_column_geometry(FLT_MAX, vault ? vault->settings.editor_width : 760.0f).width;
+    std::map<std::filesystem::path, Picture> pictures;
+    if (!paths.empty()) load_image_textures(*this, paths, picture_box(widest, scale), pictures);
+    views.pictures = &pictures;
     views.actions = &actions;
     CodeViewInput code_view;
     code_view.colors = code_colors(palette);
     if (vault && vault->settings.hide_markdown)
-        code_view.diagrams = mermaid_diagram_pass(ImGui::GetIO().DisplayFramebufferScale.x);
+        code_view.diagrams = mermaid_diagram_pass(scale, picture_box(widest, scale).width);
     const BlockLoopFlags flags = block_editor_loop(editor, style, column_width, views, code_view, caret_floor);
     if (vault && flags.clean_view_switch) {
         vault->settings.hide_markdown = !vault->settings.hide_markdown;

@@ -40,15 +40,18 @@ struct Registry {
 };
 
 // Frames after which a field that was not shown gives up its cached layout, and
-// after which it is forgotten (its ids belonged to a note that is gone).
-constexpr int kDropLayoutFrames = 120;
+// after which it is forgotten (its ids belonged to a note that is gone). The
+// layouts are the large part: every note opened brings its own fields, and
+// frames come only while something happens, so they are looked at often.
+constexpr int kSweepFrames = 60;
+constexpr int kDropLayoutFrames = 60;
 constexpr int kForgetFrames = 20000;
 
 void housekeeping(Registry& reg, int frame) {
     reg.frame = frame;
     // A focus request lives for the frame it was made in and the next one.
     if (reg.requested != 0 && frame > reg.requested_frame + 1) reg.requested = 0;
-    if (frame % 600 != 0) return;
+    if (frame % kSweepFrames != 0) return;
     for (auto it = reg.fields.begin(); it != reg.fields.end();) {
         FieldEntry& e = it->second;
         const int idle = frame - e.last_frame;

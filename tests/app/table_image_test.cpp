@@ -201,14 +201,19 @@ TEST(ImageBlock, APictureIsUploadedOnceThroughTheTextureCache) {
     FakeTextureLog log;
     AppFixture f;
     write_picture(f.vault_root() / "Notizen" / "Bilder" / "Bild 1.png", 40, 30);
-    f.write_note("Notizen/b.md", "![Ein Bild](Bilder/Bild%201.png)\n");
+    write_picture(f.vault_root() / "Notizen" / "Bilder" / "Foto.png", 1600, 1200);
+    f.write_note("Notizen/b.md", "![Ein Bild](Bilder/Bild%201.png)\n\n![Foto](Bilder/Foto.png)\n");
     App& app = f.start();
     app.fullscreen = true;
     app.textures.install(fake_texture_device(log));
     f.frames(3);
-    ASSERT_EQ(log.created.size(), 1u);
+    ASSERT_EQ(log.created.size(), 2u);
     EXPECT_EQ(log.created[0].width, 40u);
     EXPECT_EQ(log.created[0].height, 30u);
+    // The photo is shown within the 760-point column and 560 points high: its
+    // texture holds that many pixels, not the file's.
+    EXPECT_EQ(log.created[1].width, 747u);
+    EXPECT_EQ(log.created[1].height, 560u);
     EXPECT_EQ(app.image_textures.count(f.vault_root() / "Notizen" / "Bilder" / "Bild 1.png"), 1u);
     // The picture is shown and click-sensitive under its id.
     EXPECT_TRUE(find_row(f, text_field_id("img", app.editor.editor_generation, 0)));

@@ -148,11 +148,13 @@ TEST(ImageTextureCache, KeyedByPathAndLastWriteTimeFailuresIncluded) {
     write_picture(big, 2100, 600);
     ASSERT_TRUE(write_file_safe(broken, "kein Bild"));
 
-    const auto t = app.image_texture(big);
-    ASSERT_TRUE(t);
+    const auto picture = app.image_texture(big);
+    ASSERT_TRUE(picture);
+    const Texture* t = &picture->texture;
     EXPECT_EQ(t->width, 2048u);
     EXPECT_EQ(t->height, 585u);
-    EXPECT_EQ(app.image_texture(big), t);  // cached: no second upload
+    EXPECT_EQ(picture->size, (PixelSize{2100, 600}));
+    EXPECT_EQ(app.image_texture(big), picture);  // cached: no second upload
     EXPECT_EQ(f.log.created.size(), 1u);
 
     // An undecodable file is remembered as such until it changes.
@@ -173,16 +175,53 @@ TEST(ImageTextureCache, KeyedByPathAndLastWriteTimeFailuresIncluded) {
     touch(big, 10);
     const auto t2 = app.image_texture(big);
     ASSERT_TRUE(t2);
-    EXPECT_NE(t2->id, t->id);
+    EXPECT_NE(t2->texture.id, t->id);
     EXPECT_TRUE(f.log.alive(t->id));
     app.frame_rendered();
     EXPECT_FALSE(f.log.alive(t->id));
 
-    std::map<std::filesystem::path, Texture> map;
+    std::map<std::filesystem::path, Picture> map;
     write_picture(f.vault_root() / "Bilder" / "klein.png", 800, 600);
-    load_image_textures(app, {big, f.vault_root() / "fehlt.png", f.vault_root() / "Bilder" / "klein.png"}, map);
+    load_image_textures(app, {big, f.vault_root() / "fehlt.png", f.vault_root() / "Bilder" / "klein.png"},
+                        kLargestTexture, map);
     ASSERT_EQ(map.size(), 2u);
-    EXPECT_EQ(map.at(f.vault_root() / "Bilder" / "klein.png").width, 800u);
+    EXPECT_EQ(map.at(f.vault_root() / "Bilder" / "klein.png").texture.width, 800u);
+}
+
+// A texture holds the pixels the picture is shown at, not the file's: a
+// smaller box is served by the texture at hand, a larger one loads it again
+// (the old texture deleted after the frame), and a picture smaller than the
+// box is never enlarged nor loaded again.
+TEST(ImageTextureCache, TexturesHoldThePixelsShownNotTheFiles) {
+    ThumbFixture f;
+    App& app = f.start_with_textures();
+    const auto photo = f.vault_root() / "Bilder" / "foto.png";
+    const auto small = f.vault_root() / "Bilder" / "klein.png";
+    write_picture(photo, 1600, 1200);
+    write_picture(small, 300, 200);
+    const std::size_t uploads = f.log.created.size();
+    const auto shown = app.image_texture(photo, {760, 560});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->texture.width, 747u);
+    EXPECT_EQ(shown->texture.height, 560u);
+    EXPECT_EQ(shown->size, (PixelSize{1600, 1200}));  // laid out from the file's size
+    EXPECT_EQ(app.image_texture(photo, {480, 560}), shown);
+    EXPECT_EQ(f.log.created.size(), uploads + 1);
+
+    const auto sharp = app.image_texture(photo, {1520, 1120});  // display scale 2
+    ASSERT_TRUE(sharp);
+    EXPECT_EQ(sharp->texture.width, 1493u);
+    EXPECT_EQ(sharp->texture.height, 1120u);
+    EXPECT_TRUE(f.log.alive(shown->texture.id));
+    app.frame_rendered();
+    EXPECT_FALSE(f.log.alive(shown->texture.id));
+    EXPECT_EQ(app.image_texture(photo, {760, 560}), sharp);
+
+    const auto little = app.image_texture(small, {760, 560});
+    ASSERT_TRUE(little);
+    EXPECT_EQ(little->texture.width, 300u);
+    EXPECT_EQ(app.image_texture(small, {2048, 2048}), little);
+    EXPECT_EQ(f.log.created.size(), uploads + 3);
 }
 
 // The pictures hold at most their bytes: the least recently shown goes
@@ -204,7 +243,7 @@ TEST(ImageTextureCache, BoundedByBytesLeastRecentlyShownFirst) {
             const auto t = app.image_texture(pics[static_cast<std::size_t>(k)]);
             ASSERT_TRUE(t);
             if (ids.size() <= static_cast<std::size_t>(k)) ids.resize(static_cast<std::size_t>(k) + 1);
-            ids[static_cast<std::size_t>(k)] = t->id;
+            ids[static_cast<std::size_t>(k)] = t->texture.id;
         }
         app.trim_image_textures();
     };

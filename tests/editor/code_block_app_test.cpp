@@ -84,7 +84,7 @@ TEST(CodeBlockApp, CleanViewRendersADiagramOnceAndEditModeShowsItsSource) {
     f.frames(2);
     ASSERT_EQ(f.log.created.size(), 1u);
     EXPECT_EQ(app.mermaid_textures.size(), 1u);
-    ASSERT_TRUE(std::holds_alternative<App::MermaidTexture>(app.mermaid_textures.begin()->second));
+    ASSERT_TRUE(app.mermaid_textures.begin()->second.texture);
     f.frames(3);
     EXPECT_EQ(f.log.created.size(), 1u);  // cached: not rendered again
     EXPECT_FALSE(app.vault->notes.at(0).dirty);
@@ -111,9 +111,9 @@ TEST(CodeBlockApp, ABrokenDiagramKeepsItsErrorAndItsEditableCode) {
     f.frames(2);
     EXPECT_TRUE(f.log.created.empty());
     ASSERT_EQ(app.mermaid_textures.size(), 1u);
-    const auto* error = std::get_if<std::string>(&app.mermaid_textures.begin()->second);
-    ASSERT_NE(error, nullptr);
-    EXPECT_NE(error->find("unbekannte Aufgabe „b“"), std::string::npos) << *error;
+    const App::MermaidTexture& failed = app.mermaid_textures.begin()->second;
+    ASSERT_FALSE(failed.texture);
+    EXPECT_NE(failed.error.find("unbekannte Aufgabe „b“"), std::string::npos) << failed.error;
 
     // The code is shown below the error; once it renders, the picture replaces both.
     const std::size_t i = code_index(app);
@@ -123,15 +123,57 @@ TEST(CodeBlockApp, ABrokenDiagramKeepsItsErrorAndItsEditableCode) {
     EXPECT_EQ(f.log.created.size(), 1u);
 }
 
-TEST(CodeBlockApp, AFullCacheIsEmptiedAndItsTexturesReleasedAfterTheFrame) {
+// Bounded by entries and by bytes: the least recently shown diagrams go
+// first, never one shown in the frame at hand, and their textures only after
+// that frame was drawn.
+TEST(CodeBlockApp, TheDiagramCacheDropsTheLeastRecentlyShownFirst) {
     MermaidFixture f;
     App& app = f.start_clean("```mermaid\ngraph TD\nA-->B\n```\n");
-    for (std::uint64_t k = 0; k < 65; ++k)
-        app.mermaid_textures.emplace(k, App::MermaidTexture{*app.textures.create(RgbaImage{1, 1, {0, 0, 0, 255}}), 1, 1});
+    // 65 diagrams shown in the frames before, key 0 the longest ago.
+    app.frame_number = 1000;
+    std::vector<ImTextureID> old;
+    for (std::uint64_t k = 0; k < 65; ++k) {
+        const Texture t = *app.textures.create(RgbaImage{1, 1, {0, 0, 0, 255}});
+        old.push_back(t.id);
+        app.mermaid_textures.emplace(k, App::MermaidTexture{t, 1, 1, 1, {}, 900 + k});
+    }
     const std::size_t before = f.log.created.size();
     f.frame();
-    EXPECT_EQ(app.mermaid_textures.size(), 1u);
+    EXPECT_EQ(app.mermaid_textures.size(), 65u);
     EXPECT_EQ(f.log.created.size(), before + 1);
-    EXPECT_EQ(f.log.destroyed.size(), 65u);  // the harness has drawn the frame
+    EXPECT_EQ(app.mermaid_textures.count(0), 0u);  // the oldest went
+    EXPECT_EQ(f.log.destroyed, std::vector<ImTextureID>{old[0]});  // the harness has drawn the frame
     EXPECT_EQ(app.textures.queued_count(), 0u);
+
+    // By bytes: only what this frame shows is left.
+    app.mermaid_cache_bytes = 1;
+    f.frame();
+    ASSERT_EQ(app.mermaid_textures.size(), 1u);
+    EXPECT_TRUE(app.mermaid_textures.begin()->second.texture);
+    EXPECT_EQ(f.log.created.size(), before + 1);  // and it is not rendered again
+    EXPECT_EQ(f.log.alive_count(), 1u);
+}
+
+// A diagram wider than the column is drawn at the column's width: its texture
+// has no more pixels than that.
+TEST(CodeBlockApp, AWideDiagramIsUploadedAtTheColumnsWidth) {
+    std::string chain = "graph LR\n";
+    for (int k = 0; k < 12; ++k) chain += "N" + std::to_string(k) + "[Schritt " + std::to_string(k) + "] --> N" +
+                                          std::to_string(k + 1) + "[Schritt " + std::to_string(k + 1) + "]\n";
+    MermaidFixture f;
+    App& app = f.start_clean("```mermaid\n" + chain + "```\n");
+    f.frames(2);
+    ASSERT_EQ(f.log.created.size(), 1u);
+    const App::MermaidTexture& d = app.mermaid_textures.begin()->second;
+    ASSERT_TRUE(d.texture);
+    EXPECT_GT(d.svg_width, 760.0f);
+    EXPECT_GT(d.rendered_width, 760u);
+    EXPECT_EQ(d.texture->width, 760u);  // the widest column of 760 points at scale 1
+    EXPECT_NEAR(static_cast<float>(d.texture->height), 760.0f * d.svg_height / d.svg_width, 1.0f);
+
+    // A wider column renders it again, wider.
+    app.vault->settings.editor_width = 1200;
+    f.frames(2);
+    ASSERT_EQ(f.log.created.size(), 2u);
+    EXPECT_EQ(f.log.created[1].width, std::min(1200u, app.mermaid_textures.begin()->second.rendered_width));
 }

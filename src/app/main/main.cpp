@@ -1,5 +1,7 @@
 // Program entry: reads the command line, records a vault folder given there,
 // and runs the window until it closes.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -16,6 +18,12 @@
 namespace {
 
 int run(int argc, char** argv) {
+    // Pictures pass through large buffers (a decoded photo, the file's bytes)
+    // that live only for a moment. Given back to the system as soon as they
+    // are freed, they leave nothing behind in the resident set; the C
+    // library's own rule would move its threshold up to the largest buffer
+    // freed and keep that memory in its heaps.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const qv::LaunchOptions launch = qv::parse_launch_args(args);
 
