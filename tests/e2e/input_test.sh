@@ -73,10 +73,10 @@ echo "shift+Left: $lost of 20 lost"
 [ "$lost" = 0 ] || miss "Umschalt lost $lost of 20 times: $line"
 
 # 40 words whose ü and ß the US layout lacks: xdotool maps each to a spare key
-# code just before its key press and unmaps it one delay later, 25 ms here (as
-# typing tools do; at its default 12 ms a busy machine can keep any program from
-# looking the key up in time).
-xdotool type --delay 25 " $(for _ in $(seq 1 40); do printf 'Grüße '; done)"
+# code just before its key press and unmaps it half a delay later, 20 ms here
+# (at its default 12 ms, 6 ms after the press, a busy display server can keep
+# any program from looking the key up in time).
+xdotool type --delay 40 " $(for _ in $(seq 1 40); do printf 'Grüße '; done)"
 line=$(saved "Grüße ")
 words=$(grep -o 'Grüße' <<< "$line" | wc -l || true)
 damaged=$(( 40 - words ))
