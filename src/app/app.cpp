@@ -65,12 +65,6 @@ bool interface_settling() {
 }  // namespace
 
 std::unique_ptr<App> App::create(const AppStartup& startup, MonoTime now) {
-#if defined(__GLIBC__)
-    // Pictures pass through buffers of megabytes while they are decoded and
-    // scaled: such buffers are mapped on their own, so that they go back to
-    // the system once freed instead of staying with the heap.
-    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
-#endif
     auto app = std::make_unique<App>();
     App& a = *app;
     a.now = now;
@@ -151,18 +145,13 @@ namespace {
 
 std::uint64_t lookup_hash(const std::filesystem::path& p) { return std::hash<std::string>{}(same_path_key(p)); }
 
-// The slot of note `index` (or of the first empty or freed slot) for `hash`.
+// The slot of the note with `path` for `hash`, or the empty slot that ends its run.
 std::size_t probe(const App::PathLookup& pl, const std::vector<Note>& notes, std::uint64_t hash,
                   const std::filesystem::path& path) {
     const std::size_t mask = pl.table.size() - 1;
-    std::size_t free_slot = pl.table.size();
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const std::uint32_t i = pl.table[at];
-        if (i == App::PathLookup::kEmpty) return free_slot < pl.table.size() ? free_slot : at;
-        if (i == App::PathLookup::kGone) {
-            if (free_slot == pl.table.size()) free_slot = at;
-            continue;
-        }
+        if (i == App::PathLookup::kEmpty) return at;
         if (pl.hashes[i] == hash && i < notes.size() && same_path(notes[i].path, path)) return at;
     }
 }
@@ -186,42 +175,20 @@ std::optional<std::size_t> App::note_index(const std::filesystem::path& path) co
         for (std::size_t i = 0; i < notes.size(); ++i) {
             pl.hashes[i] = lookup_hash(notes[i].path);
             const std::size_t at = probe(pl, notes, pl.hashes[i], notes[i].path);
-            if (pl.table[at] >= PathLookup::kGone) pl.table[at] = static_cast<std::uint32_t>(i);  // the first stays
+            if (pl.table[at] == PathLookup::kEmpty) pl.table[at] = static_cast<std::uint32_t>(i);  // the first stays
         }
     }
     const std::uint64_t hash = lookup_hash(path);
     const std::size_t at = probe(pl, notes, hash, path);
-    if (pl.table[at] < PathLookup::kGone) return pl.table[at];
+    if (pl.table[at] != PathLookup::kEmpty) return pl.table[at];
     // Not known, or a path changed behind the lookup: look at every note.
     for (std::size_t i = 0; i < notes.size(); ++i)
         if (same_path(notes[i].path, path)) return i;
     return std::nullopt;
 }
 
-void App::path_lookup_renamed(std::size_t index, const std::filesystem::path& old_path) {
-    PathLookup& pl = path_lookup;
-    if (!vault || index >= vault->notes.size() || pl.notes != vault->notes.data() || pl.size != vault->notes.size() ||
-        pl.epoch != notes_epoch)
-        return;  // rebuilt at the next lookup anyway
-    const std::vector<Note>& notes = vault->notes;
-    // The note leaves the slot of its old path; another note with that path,
-    // should there be one, takes it.
-    const std::uint64_t old_hash = pl.hashes[index];
-    for (std::size_t mask = pl.table.size() - 1, at = old_hash & mask;; at = (at + 1) & mask) {
-        if (pl.table[at] == PathLookup::kEmpty) break;
-        if (pl.table[at] != index) continue;
-        pl.table[at] = PathLookup::kGone;
-        for (std::size_t i = 0; i < notes.size(); ++i)
-            if (i != index && pl.hashes[i] == old_hash && same_path(notes[i].path, old_path)) {
-                pl.table[at] = static_cast<std::uint32_t>(i);
-                break;
-            }
-        break;
-    }
-    pl.hashes[index] = lookup_hash(notes[index].path);
-    const std::size_t at = probe(pl, notes, pl.hashes[index], notes[index].path);
-    if (pl.table[at] >= PathLookup::kGone || pl.table[at] > index) pl.table[at] = static_cast<std::uint32_t>(index);
-}
+// A rename is rare: the table is made again at the next lookup.
+void App::path_lookup_renamed() { path_lookup.epoch = ~0ull; }
 
 void App::run_timers(FrameIO& io) {
     if (!vault) return;
@@ -570,7 +537,7 @@ void App::save_note(std::size_t index) {
     const std::filesystem::path old_path = vault->notes[index].path;
     if (auto renamed = vault->rename_note_to_title(index)) {
         note_path_changed(*this, index);
-        path_lookup_renamed(index, old_path);
+        path_lookup_renamed();
         if (selected_note_path && same_path(*selected_note_path, old_path)) selected_note_path = *renamed;
         if (editor.open_note_path && same_path(*editor.open_note_path, old_path)) editor.open_note_path = *renamed;
     }

@@ -179,12 +179,12 @@ struct App final : FrameHandler {
     std::optional<std::size_t> note_index(const std::filesystem::path& path) const;
 
     // The first note for each path, kept while the note list stays where it
-    // is and no epoch was raised (renames in place are told): an open
+    // is, no epoch was raised and no note was renamed in place: an open
     // addressing table of note indices by the hash of the path's
     // `same_path_key`; a hit is checked against the note, anything else
     // looks at every note.
     struct PathLookup {
-        static constexpr std::uint32_t kEmpty = ~std::uint32_t{0}, kGone = kEmpty - 1;
+        static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
         const Note* notes = nullptr;
         std::uint64_t epoch = ~0ull;
         std::size_t size = 0;
@@ -205,7 +205,7 @@ struct App final : FrameHandler {
     // timers' sight though it is no longer open.
     void keep_timer_pending(std::size_t index);
     // Note `index` was renamed in place from `old_path`.
-    void path_lookup_renamed(std::size_t index, const std::filesystem::path& old_path);
+    void path_lookup_renamed();
 
 private:
     void run_timers(FrameIO& io);

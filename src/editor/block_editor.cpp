@@ -145,6 +145,13 @@ void resolve_press(EditorState& editor, const std::vector<ColumnSpan>& spans, Im
     const ImGuiIO& io = g.IO;
     const ImGuiID hovered = g.HoveredId;
     if (hovered == bottom_area) return;  // the area below the blocks places its own caret
+    // A scroll bar's press, or one on the buttons above the blocks (properties,
+    // banners), is no press into the text.
+    if (hovered != 0 && g.HoveredWindow &&
+        (hovered == ImGui::GetWindowScrollbarID(g.HoveredWindow, ImGuiAxis_Y) ||
+         hovered == ImGui::GetWindowScrollbarID(g.HoveredWindow, ImGuiAxis_X)))
+        return;
+    if (hovered != 0 && io.MousePos.y < spans.front().rect.Min.y) return;
     if (hovered != 0) {
         for (std::size_t i = 0; i < spans.size(); ++i) {
             if (spans[i].kind != ColumnSpan::Kind::Picture || spans[i].item != hovered) continue;

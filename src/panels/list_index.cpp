@@ -565,6 +565,9 @@ ListIndex& refresh_list_index(const App& app) {
                     it->second.erase(it->second.begin());
                 }
             }
+            // The queue of laid-out rows names the old places.
+            for (NoteFacts& f : next) f.row.reset();
+            ix.rows_with_text.clear();
             ix.facts = std::move(next);
             ix.search_rebuild = true;
             ix.members_all = true;

@@ -223,7 +223,9 @@ void note_list_body(App& app, const std::vector<std::size_t>& visible) {
             f.row->thumbnail_source = thumbnail_path(app, i);
             if (previews) f.row->preview = note.preview(160);
             f.preview_rows.reset();
-            ix.rows_with_text.push_back(i);
+            // A row whose facts were derived again may still be queued.
+            if (std::find(ix.rows_with_text.begin(), ix.rows_with_text.end(), i) == ix.rows_with_text.end())
+                ix.rows_with_text.push_back(i);
         }
         RowText& text = *f.row;
         if (!f.preview_rows) {

@@ -41,6 +41,8 @@ Status write_file_safe(const fs::path& path, std::string_view data, const fs::pa
 // alone. Returns how many files were completed. Called before anything reads
 // the folder's files.
 std::size_t finish_interrupted_writes(const fs::path& folder);
+// Whether a folder entry is the name of such a journal.
+bool is_journal_name(std::string_view name);
 
 // Replaces the file whole by renaming a complete, durable copy over it: for
 // files whose identity does not matter (exports, screenshots). Keeps the mode

@@ -56,14 +56,6 @@ std::string hidden_name(std::string_view suffix) {
     return std::string(name) + std::string(suffix);
 }
 
-bool is_journal_name(std::string_view name) {
-    if (name.size() != kJournalPrefix.size() + 16 + kJournalSuffix.size()) return false;
-    if (name.substr(0, kJournalPrefix.size()) != kJournalPrefix) return false;
-    if (name.substr(name.size() - kJournalSuffix.size()) != kJournalSuffix) return false;
-    for (char c : name.substr(kJournalPrefix.size(), 16))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
 
 void put_le(std::string& out, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -258,6 +250,15 @@ std::optional<JournalContent> read_journal(int fd) {
 }
 
 }  // namespace
+
+bool is_journal_name(std::string_view name) {
+    if (name.size() != kJournalPrefix.size() + 16 + kJournalSuffix.size()) return false;
+    if (name.substr(0, kJournalPrefix.size()) != kJournalPrefix) return false;
+    if (name.substr(name.size() - kJournalSuffix.size()) != kJournalSuffix) return false;
+    for (char c : name.substr(kJournalPrefix.size(), 16))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
 
 Status write_file_safe(const fs::path& path, std::string_view data, const fs::path& within) {
     auto entry = open_entry(path, within, false);

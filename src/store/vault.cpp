@@ -241,7 +241,7 @@ void walk_vault_dir(const fs::path& base, const fs::path& folder, std::vector<Sc
             const std::string_view name = e->d_name;
             // Hidden entries (".", ".." and dot files, journals included) are never listed.
             if (!name.empty() && name.front() == '.') {
-                journal = journal || (starts_with(name, ".quorvel-") && ends_with(name, ".jnl"));
+                journal = journal || is_journal_name(name);
                 continue;
             }
             entries.push_back({std::string(name), e->d_type});

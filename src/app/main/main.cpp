@@ -23,7 +23,7 @@ int run(int argc, char** argv) {
     // are freed, they leave nothing behind in the resident set; the C
     // library's own rule would move its threshold up to the largest buffer
     // freed and keep that memory in its heaps.
-    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const qv::LaunchOptions launch = qv::parse_launch_args(args);
 

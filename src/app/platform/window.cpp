@@ -247,12 +247,31 @@ void on_drop(GLFWwindow* w, int count, const char** paths) {
     }
     st.wake_ui();
 }
-void on_size(GLFWwindow* w, int, int) {
+// The sizes come with the events; asked for only once, when the window shows.
+void read_sizes(GLFWwindow* w) {
     WindowState& st = *state_of(w);
     {
         std::lock_guard lock(st.mutex);
         glfwGetWindowSize(w, &st.width, &st.height);
         glfwGetFramebufferSize(w, &st.fb_width, &st.fb_height);
+    }
+    st.wake_ui();
+}
+void on_size(GLFWwindow* w, int width, int height) {
+    WindowState& st = *state_of(w);
+    {
+        std::lock_guard lock(st.mutex);
+        st.width = width;
+        st.height = height;
+    }
+    st.wake_ui();
+}
+void on_framebuffer_size(GLFWwindow* w, int width, int height) {
+    WindowState& st = *state_of(w);
+    {
+        std::lock_guard lock(st.mutex);
+        st.fb_width = width;
+        st.fb_height = height;
     }
     st.wake_ui();
 }
@@ -639,7 +658,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     glfwSetCursorEnterCallback(window, on_cursor_enter);
     glfwSetDropCallback(window, on_drop);
     glfwSetWindowSizeCallback(window, on_size);
-    glfwSetFramebufferSizeCallback(window, on_size);
+    glfwSetFramebufferSizeCallback(window, on_framebuffer_size);
     glfwSetWindowRefreshCallback(window, on_refresh);
     glfwSetWindowCloseCallback(window, on_close);
 
@@ -647,7 +666,7 @@ std::optional<std::string> run_window(const WindowOptions& options,
     g_main_window = glfwGetX11Window(window);
     glfwShowWindow(window);
     if (options.fullscreen) set_fullscreen(st, true);
-    on_size(window, 0, 0);
+    read_sizes(window);
     {
         std::lock_guard lock(st.mutex);
         st.window_ready = true;
