@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/mermaid/css_color.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "store/text.hpp"
 
 namespace qv {
@@ -17,13 +18,7 @@ std::optional<std::string_view> DiagramConfig::get(std::string_view key) const {
 
 double DiagramConfig::number(std::string_view key, double fallback) const {
     auto v = get(key);
-    if (!v) return fallback;
-    std::string_view s = trim(*v);
-    if (s.ends_with("px")) s.remove_suffix(2);
-    double d = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(d)) return fallback;
-    return d;
+    return v ? read_px_number(*v).value_or(fallback) : fallback;
 }
 
 bool DiagramConfig::flag(std::string_view key, bool fallback) const {

@@ -35,6 +35,15 @@ std::vector<std::string_view> split_outside_quotes(std::string_view s, char sep)
     return out;
 }
 
+std::optional<double> read_px_number(std::string_view s) {
+    s = trim(s);
+    if (s.ends_with("px")) s.remove_suffix(2);
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
 std::optional<double> read_number(std::string_view s) {
     s = trim(s);
     bool negative = false;

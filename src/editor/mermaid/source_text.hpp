@@ -21,6 +21,10 @@ std::vector<std::string_view> split_outside_quotes(std::string_view s, char sep)
 // (including infinities and NaN).
 std::optional<double> read_number(std::string_view s);
 
+// A number as style and configuration values give it, a "px" after it
+// allowed: what std::from_chars reads of the whole trimmed text, finite.
+std::optional<double> read_px_number(std::string_view s);
+
 // The first word of `s` (up to a blank) and the rest, trimmed.
 std::pair<std::string_view, std::string_view> first_word(std::string_view s);
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include "editor/mermaid/colors.hpp"
+#include "editor/mermaid/source_text.hpp"
 #include "editor/mermaid/svg_writer.hpp"
 #include "store/text.hpp"
 
@@ -34,37 +36,12 @@ std::optional<Attrs> attributes(std::string_view tag) {
     return out;
 }
 
-std::optional<double> number(std::string_view s) {
-    s = trim(s);
-    if (s.ends_with("px")) s.remove_suffix(2);
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 bool hex_color(std::string_view s, TextRun& run) {
-    s = trim(s);
-    if (s.size() != 4 && s.size() != 7) return false;
-    if (s[0] != '#') return false;
-    auto nib = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    int v[6];
-    for (std::size_t i = 1; i < s.size(); ++i)
-        if ((v[i - 1] = nib(s[i])) < 0) return false;
-    if (s.size() == 4) {
-        run.r = v[0] * 17 / 255.0;
-        run.g = v[1] * 17 / 255.0;
-        run.b = v[2] * 17 / 255.0;
-    } else {
-        run.r = (v[0] * 16 + v[1]) / 255.0;
-        run.g = (v[2] * 16 + v[3]) / 255.0;
-        run.b = (v[4] * 16 + v[5]) / 255.0;
-    }
+    const auto c = parse_hex_color(std::string(trim(s)));
+    if (!c) return false;
+    run.r = c->r / 255.0;
+    run.g = c->g / 255.0;
+    run.b = c->b / 255.0;
     return true;
 }
 
@@ -129,12 +106,12 @@ bool translation(std::string_view t, double& dx, double& dy) {
     if (!t.starts_with("translate(") || !t.ends_with(")")) return false;
     std::string_view in = t.substr(10, t.size() - 11);
     std::size_t sep = in.find_first_of(", ");
-    auto a = number(in.substr(0, sep));
+    auto a = read_px_number(in.substr(0, sep));
     if (!a) return false;
     dx = *a;
     dy = 0;
     if (sep != std::string_view::npos) {
-        auto b = number(trim(in.substr(sep + 1)));
+        auto b = read_px_number(trim(in.substr(sep + 1)));
         if (!b) return false;
         dy = *b;
     }
@@ -202,7 +179,7 @@ std::optional<TextRun> plain_text(const Attrs& attrs, const Scope& scope, std::s
     bool has_size = false, has_fill = false;
     for (const auto& [k, v] : attrs) {
         if (k == "x" || k == "y") {
-            auto n = number(v);
+            auto n = read_px_number(v);
             if (!n) return std::nullopt;
             (k == "x" ? run.x : run.y) = *n;
         } else if (k == "text-anchor") {
@@ -213,7 +190,7 @@ std::optional<TextRun> plain_text(const Attrs& attrs, const Scope& scope, std::s
         } else if (k == "style") {
             bool ok = each_property(v, [&](std::string_view name, std::string_view value) {
                 if (name == "font-size") {
-                    auto n = number(value);
+                    auto n = read_px_number(value);
                     if (!n || *n <= 0) return false;
                     run.px = *n;
                     has_size = true;
@@ -297,7 +274,7 @@ TextLayer split_text_layer(std::string_view svg) {
             double x = 0, y = 0, w = -1, h = -1;
             std::string_view view;
             for (const auto& [k, v] : *attrs) {
-                auto n = number(v);
+                auto n = read_px_number(v);
                 if (k == "x" && n) x = *n;
                 else if (k == "y" && n) y = *n;
                 else if (k == "width" && n) w = *n;
