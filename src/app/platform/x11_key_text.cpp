@@ -69,21 +69,13 @@ uint32_t card32(const unsigned char* p) {
 
 class Reader final : public KeyTextReader {
 public:
-    Reader(Display* dpy, Display* data, Window window) : dpy_(dpy), data_(data), window_(window) {
+    // The connections are opened and set up on the reader's thread, while the
+    // first frame is drawn; presses before it is ready keep GLFW's text.
+    explicit Reader(Window window) : window_(window) {
         if (pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
-        if (!(data_ && start_recording())) {
-            if (data_) XCloseDisplay(data_);
-            data_ = nullptr;
-            XSelectInput(dpy_, window_, KeyPressMask);
-            // With the keyboard extension in use, mapping changes come as its events.
-            int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-            if (XkbQueryExtension(dpy_, &opcode, &xkb_event_, &error, &major, &minor))
-                XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
-            else
-                xkb_event_ = -1;
-        }
-        XFlush(dpy_);
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            if (set_up()) run();
+        });
         // The reader must see a press within milliseconds of its mapping
         // change, also while the frames keep every core busy: it sleeps almost
         // always and wakes first when it may (allowed with the capability only).
@@ -99,7 +91,7 @@ public:
         }
         if (wake_[1] >= 0) (void)!write(wake_[1], "x", 1);
         thread_.join();
-        if (data_) {
+        if (dpy_ && data_) {
             // The server answers nothing else on the data connection until
             // the recording ends.
             XRecordDisableContext(dpy_, context_);
@@ -107,14 +99,14 @@ public:
             XCloseDisplay(data_);
             XRecordFreeContext(dpy_, context_);
         }
-        XCloseDisplay(dpy_);
+        if (dpy_) XCloseDisplay(dpy_);
         for (int fd : wake_)
             if (fd >= 0) close(fd);
     }
 
     std::optional<std::u32string> text_of_next_press(unsigned keycode) override {
         std::unique_lock lock(mutex_);
-        if (gave_up_) return std::nullopt;
+        if (gave_up_ || !ready_) return std::nullopt;
         const auto deadline = Clock::now() + kWaitForPress;
         while (true) {
             // Presses GLFW did not report (it skips some) are passed over.
@@ -136,6 +128,30 @@ public:
     }
 
 private:
+    void set_ready() {
+        std::lock_guard lock(mutex_);
+        ready_ = true;
+    }
+
+    bool set_up() {
+        dpy_ = XOpenDisplay(nullptr);
+        if (!dpy_) return false;
+        data_ = XOpenDisplay(nullptr);
+        if (data_ && start_recording()) return true;  // ready with the start of the recording
+        if (data_) XCloseDisplay(data_);
+        data_ = nullptr;
+        XSelectInput(dpy_, window_, KeyPressMask);
+        // With the keyboard extension in use, mapping changes come as its events.
+        int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (XkbQueryExtension(dpy_, &opcode, &xkb_event_, &error, &major, &minor))
+            XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+        else
+            xkb_event_ = -1;
+        XSync(dpy_, False);
+        set_ready();
+        return true;
+    }
+
     // Where the server has the RECORD extension, it hands us, in the order it
     // carries them out, every client's change of key symbols (with the
     // symbols) and the key presses it delivers to this window. A press's
@@ -169,6 +185,7 @@ private:
     static void intercepted(XPointer self, XRecordInterceptData* d) {
         auto* reader = reinterpret_cast<Reader*>(self);
         // Byte-swapped data (a client of the other byte order) is passed over.
+        if (d->category == XRecordStartOfData) reader->set_ready();
         if (!d->client_swapped && d->data) {
             const size_t len = size_t(d->data_len) * 4;
             if (d->category == XRecordFromClient) reader->recorded_change(d->data, len);
@@ -284,8 +301,8 @@ private:
         return text;
     }
 
-    Display* dpy_;
-    Display* data_;  // the recording's data connection, or null
+    Display* dpy_ = nullptr;
+    Display* data_ = nullptr;  // the recording's data connection, or null
     Window window_;
     XRecordContext context_ = 0;
     int xkb_event_ = -1;
@@ -298,6 +315,7 @@ private:
     std::condition_variable arrived_;
     std::deque<Press> presses_;
     bool stop_ = false;
+    bool ready_ = false;
     bool gave_up_ = false;
 };
 
@@ -305,9 +323,7 @@ private:
 
 std::unique_ptr<KeyTextReader> KeyTextReader::start(unsigned long window) {
     if (!window) return nullptr;
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) return nullptr;
-    return std::make_unique<Reader>(dpy, XOpenDisplay(nullptr), static_cast<Window>(window));
+    return std::make_unique<Reader>(static_cast<Window>(window));
 }
 
 }  // namespace qv

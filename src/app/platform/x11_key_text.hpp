@@ -22,7 +22,8 @@ namespace qv {
 
 class KeyTextReader {
 public:
-    // Reads the key presses of the window; null when no connection opens.
+    // Reads the key presses of the window (null without one). Until its own
+    // connections are set up, every press keeps GLFW's text.
     static std::unique_ptr<KeyTextReader> start(unsigned long window);
     virtual ~KeyTextReader() = default;
 
