@@ -1,10 +1,11 @@
 #pragma once
 // Where a press into the editor column that no field took puts the caret: into
 // the text block under it or, in a gap between blocks, into the nearer text
-// block beside the gap; into the code line and column nearest a press on a
-// code block's margin; into the cell of a table whose margin was hit; and where neither neighbour of a gap is a text block,
-// into a new empty paragraph in the gap. A press on a picture puts the caret
-// below it, so that the picture itself never moves under the pointer.
+// block beside the gap; on a code block's margin, into the line and column of
+// the code nearest the press; into the cell of a table whose margin was hit;
+// and where neither neighbour of a gap is a text block, into a new empty
+// paragraph in the gap. A press on a picture puts the caret below it, so that
+// the picture itself never moves under the pointer.
 #include <cstddef>
 #include <optional>
 #include <vector>
