@@ -9,7 +9,10 @@
 // journal is removed. A kill or a power cut at any moment therefore leaves
 // either the untouched old file (the journal is incomplete, or not there
 // yet), or a complete journal, which `finish_interrupted_writes` writes into
-// the file at the next start, or the complete new file.
+// the file at the next start, or the complete new file. A checked write
+// (store/checked_write.hpp) judges the file through the very descriptor it
+// then writes into, looks again just before it overwrites, and afterwards
+// that the path still names the file it wrote.
 //
 // Journal: ".quorvel-" + 16 hex digits + ".jnl" (hidden, so no scan lists it;
 // of fixed length, so that a file whose name is near the system's limit can
