@@ -180,6 +180,7 @@ void finish_folder_move(App& app, const std::string& old_text, const std::string
     }
     if (!moved->failed.empty())
         app.set_status("Ordner verschoben: " + new_text + " (" + note_changes_text(*moved, vault.root) + ")");
+    tell_conflict_copies(app, moved->conflict_copies);
     const auto moved_path = [&](const std::optional<std::filesystem::path>& p) -> std::optional<std::filesystem::path> {
         if (!p) return std::nullopt;
         auto rest = relative_within(*p, old_folder);

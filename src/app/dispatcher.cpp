@@ -118,6 +118,7 @@ void run(App& app, const Action& a) {
                 if (app.vault) {
                     const NoteChanges changes = app.vault->rename_tag(act.tag, "");
                     app.set_status("#" + act.tag + " aus " + note_changes_text(changes, app.vault->root) + " entfernt");
+                    tell_conflict_copies(app, changes.conflict_copies);
                 }
                 app.load_editor_blocks();
             } else if constexpr (std::is_same_v<T, action::NewFolder>) {

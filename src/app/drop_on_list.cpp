@@ -135,6 +135,7 @@ void drop_tag(App& app, const ListSelection& target, const std::string& tag, con
     // The list shown follows the tag, also when it showed one of its sub-tags.
     if (s.kind == K::Tag && at_or_below(s.text, tag)) out.selection = ListSelection::tag(rebased(s.text, tag, to));
     apply(app, std::move(out));
+    tell_conflict_copies(app, changes.conflict_copies);
 }
 
 void drop_folder(App& app, const ListSelection& target, const std::string& folder, const ListSelection& s) {
@@ -171,6 +172,7 @@ void drop_folder(App& app, const ListSelection& target, const std::string& folde
     if (s.kind == K::Folder && at_or_below(s.text, folder))
         out.selection = ListSelection::folder(rebased(s.text, folder, to));
     apply(app, std::move(out));
+    tell_conflict_copies(app, moved->conflict_copies);
 }
 
 }  // namespace

@@ -54,14 +54,22 @@ Status save_and_report(App& app, std::size_t index, SaveReport* met) {
     const Status saved = n.save(app.vault->root, &report);
     if (report.file_gone) app.rescan_now = true;
     if (report.conflict_copy) {
-        app.set_status("Von außen geändert – die andere Fassung liegt in „" + file_name_text(*report.conflict_copy) +
-                       "“");
-        app.rescan_now = true;  // the copy is a note of its own
+        tell_conflict_copies(app, {*report.conflict_copy});
     } else if (report.merged) {
         app.set_status(open ? std::string("Änderungen von außen eingefügt")
                             : "„" + n.title() + "“: Änderungen von außen eingefügt");
     }
     return saved;
+}
+
+void tell_conflict_copies(App& app, const std::vector<std::filesystem::path>& copies) {
+    if (copies.empty()) return;
+    if (copies.size() == 1)
+        app.set_status("Von außen geändert – die andere Fassung liegt in „" + file_name_text(copies[0]) + "“");
+    else
+        app.set_status("Von außen geändert – die anderen Fassungen liegen in " + std::to_string(copies.size()) +
+                       " Konfliktkopien");
+    app.rescan_now = true;  // each copy is a note of its own
 }
 
 void settle_outside_moves(App& app) {

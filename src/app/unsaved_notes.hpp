@@ -32,6 +32,12 @@ struct UnsavedNotesDialog {
 // With `report`, what the save met is handed back too.
 Status save_and_report(App& app, std::size_t index, SaveReport* report = nullptr);
 
+// Tells by toast of conflict copies that saves made of versions other
+// programs wrote meanwhile: one by its name, as a single save tells it,
+// several by their count; the next frame rescans, so that they are listed.
+// Nothing when there are none.
+void tell_conflict_copies(App& app, const std::vector<std::filesystem::path>& copies);
+
 // Writes every note with unsaved edits, the open one renamed after its title
 // as when leaving it; a note whose file or folder another program moved is
 // followed and written there. True when no unsaved note is left.

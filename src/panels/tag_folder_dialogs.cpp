@@ -38,6 +38,7 @@ void confirm_tag_rename(App& app, const std::string& old, const std::string& new
     const std::string renamed = normalize_tag(new_name);
     app.set_status("#" + old + " → #" + renamed + " (" +
                    note_changes_text(changes, app.vault ? app.vault->root : std::filesystem::path()) + ")");
+    tell_conflict_copies(app, changes.conflict_copies);
     // A selected tag follows the rename the way the notes' tags do: the tag
     // itself and the tags below it; a removed tag leaves nothing to show.
     if (app.selection.kind == ListSelection::Kind::Tag) {

@@ -51,20 +51,35 @@ inline bool write_all(int fd, std::string_view data) {
     return true;
 }
 
-// Reads from the file position to the end; 0, or the error number (EFBIG
-// once more than `max` bytes came).
-inline int read_all(int fd, std::string& out, std::size_t max) {
-    char buf[65536];
+// Reads from the file position to the end, straight into `out` (appended);
+// 0, or the error number (EFBIG once more than `max` bytes came). `expected`
+// is the size the file's metadata gave: a read that stops short exactly
+// there is the end, anything else reads on until a read gives nothing, so
+// that a file that grows meanwhile is read whole.
+inline int read_all(int fd, std::string& out, std::size_t max, std::size_t expected = 0) {
+    const std::size_t start = out.size();
+    out.resize(start + expected + 1);
+    std::size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (start + got == out.size()) out.resize(out.size() * 2 + 4096);
+        const std::size_t want = out.size() - start - got;
+        const ssize_t n = ::read(fd, out.data() + start + got, want);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+            const int err = errno;
+            if (err == EINTR) continue;
+            out.resize(start + got);
+            return err;
         }
-        if (n == 0) return 0;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > max) return EFBIG;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (got > max) {
+            out.resize(start + got);
+            return EFBIG;
+        }
+        if (static_cast<std::size_t>(n) < want && got == expected) break;
     }
+    out.resize(start + got);
+    return 0;
 }
 
 }  // namespace qv

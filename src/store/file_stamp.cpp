@@ -46,12 +46,6 @@ bool stamp_at(const fs::path& path, FileStamp& stamp) {
     return true;
 }
 
-Result<FileStamp> file_stamp(const fs::path& path) {
-    FileStamp stamp;
-    if (!stamp_at(path, stamp)) return os_error(errno);
-    return stamp;
-}
-
 std::uint32_t path_hash(const fs::path& path) {
     const std::string key = same_path_key(path);
     Fnv1a h;

@@ -33,9 +33,8 @@ struct FileStamp {
 FileStamp stamp_of(const struct ::statx& st, const fs::path& path);
 // statx of an open file; false (errno set) when it fails.
 bool stamp_of_fd(int fd, const fs::path& path, FileStamp& stamp);
-// The stamp of the file at `path` now (following links, as reading does).
-Result<FileStamp> file_stamp(const fs::path& path);
-// The same; false with errno set when it fails.
+// The stamp of the file at `path` now (following links, as reading does);
+// false with errno set when it fails.
 bool stamp_at(const fs::path& path, FileStamp& stamp);
 std::uint32_t path_hash(const fs::path& path);
 // Never 0.

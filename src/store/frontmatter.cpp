@@ -73,12 +73,14 @@ std::vector<std::string> parse_inline_list(std::string_view inner) {
 
 namespace {
 
-// A control character inside a double-quoted value is written as "\u00XX"
-// (as YAML reads it too), so that no line break or other control character
-// ever stands in the file unescaped. The reader decodes exactly these
-// escapes, and "\u005c" for a backslash that would otherwise start one, so
-// that any other backslash means itself, as it always has here.
-bool is_escaped_code(unsigned v) { return v < 0x20 || v == 0x7F || v == 0x5C; }
+// A control character inside a double-quoted value (C0, DEL, and C1:
+// U+0080-U+009F, among them the line break NEL) is written as "\u00XX" (as
+// YAML reads it too), so that no line break or other control character ever
+// stands in the file unescaped. The reader decodes exactly these escapes,
+// and "\u005c" for a backslash that would otherwise start one, so that any
+// other backslash means itself, as it always has here.
+bool is_c1_code(unsigned v) { return v >= 0x80 && v <= 0x9F; }
+bool is_escaped_code(unsigned v) { return v < 0x20 || v == 0x7F || v == 0x5C || is_c1_code(v); }
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -96,7 +98,20 @@ int escape_at(std::string_view s, std::size_t i) {
     return is_escaped_code(v) ? static_cast<int>(v) : -1;
 }
 
-bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// The length of the control character at `i` in UTF-8 text (1 for C0 and
+// DEL, 2 for C1), or 0; its code in `code`.
+std::size_t control_at(std::string_view s, std::size_t i, unsigned& code) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) {
+        code = c;
+        return 1;
+    }
+    if (c == 0xC2 && i + 1 < s.size() && is_c1_code(static_cast<unsigned char>(s[i + 1]))) {
+        code = static_cast<unsigned char>(s[i + 1]);
+        return 2;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -112,6 +127,7 @@ std::string yaml_unquote(std::string_view text) {
                 out += '"';
                 ++i;
             } else if (const int code = escapes ? escape_at(inner, i) : -1; code >= 0) {
+                if (is_c1_code(static_cast<unsigned>(code))) out += '\xC2';
                 out += static_cast<char>(code);
                 i += 5;
             } else {
@@ -126,7 +142,8 @@ std::string yaml_unquote(std::string_view text) {
 std::string yaml_quote(std::string_view text) {
     static constexpr std::string_view kLeading = "[]{}#&*!|>'\"%@`,-?:";
     bool control = false;
-    for (const char c : text) control = control || is_control_byte(static_cast<unsigned char>(c));
+    unsigned code = 0;
+    for (std::size_t i = 0; i < text.size() && !control; ++i) control = control_at(text, i, code) > 0;
     bool quote = control || text.empty() || text.find(": ") != std::string_view::npos ||
                  text.find(" #") != std::string_view::npos ||
                  kLeading.find(text.front()) != std::string_view::npos || text.back() == ':' ||
@@ -138,12 +155,15 @@ std::string yaml_quote(std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t width = control_at(text, i, code);
         if (c == '"') {
             out += "\\\"";
-        } else if (is_control_byte(c) || (c == '\\' && escape_at(text, i) >= 0)) {
+        } else if (width > 0 || (c == '\\' && escape_at(text, i) >= 0)) {
+            if (width == 0) code = c;
             out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+            out += hex[code >> 4];
+            out += hex[code & 0xF];
+            i += width > 1 ? width - 1 : 0;
         } else {
             out += static_cast<char>(c);
         }

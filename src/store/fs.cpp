@@ -32,79 +32,60 @@ Error os_error(const std::error_code& ec) {
     return Error{ec.message()};
 }
 
-namespace {
-
-// Only regular files are read, and a FIFO does not block the open.
-Result<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes, FileStamp* stamp = nullptr) {
-    Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (f.fd < 0) return os_error(errno);
-    struct stat st;
-    if (::fstat(f.fd, &st) != 0) return os_error(errno);
-    if (!S_ISREG(st.st_mode)) return os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return os_error(EFBIG);
-    if (stamp && !stamp_of_fd(f.fd, path, *stamp)) return os_error(errno);
-    std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    if (const int err = read_all(f.fd, out, max_bytes)) return os_error(err);
-    return out;
-}
-
-}  // namespace
-
-Result<std::string> read_file(const fs::path& path, FileStamp* stamp) { return read_regular_file(path, SIZE_MAX, stamp); }
-
-Result<std::string> read_small_regular_file(const fs::path& path, std::size_t max_bytes) {
-    return read_regular_file(path, max_bytes);
+TimePoint time_of_ns(std::int64_t ns) {
+    return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
 }
 
 namespace {
-TimePoint from_timespec(long long sec, long long nsec) {
-    return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(sec) +
-                                                                std::chrono::nanoseconds(nsec)));
-}
-}  // namespace
 
-Result<FileTimes> file_times(const fs::path& path) {
-    struct statx sx;
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) != 0) return os_error(errno);
+TimePoint from_timespec(long long sec, long long nsec) { return time_of_ns(sec * 1000000000LL + nsec); }
+
+FileTimes times_of(const struct statx& sx) {
     FileTimes t;
     t.modified = from_timespec(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     t.created = (sx.stx_mask & STATX_BTIME) ? from_timespec(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : t.modified;
     return t;
 }
 
-Result<FileContent> read_file_with_times(const fs::path& path, FileStamp* stamp) {
+// Reads a regular file of at most `max_bytes` through one descriptor: open
+// (a FIFO does not block it), one metadata read into `sx`, reads to the end.
+Result<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes, struct statx& sx) {
     Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (f.fd < 0) return os_error(errno);
-    struct statx sx;
     if (::statx(f.fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return os_error(errno);
     if (!S_ISREG(sx.stx_mode)) return os_error(S_ISDIR(sx.stx_mode) ? EISDIR : EINVAL);
-    if (stamp) *stamp = stamp_of(sx, path);
-    FileContent out;
-    out.times.modified = from_timespec(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-    out.times.created =
-        (sx.stx_mask & STATX_BTIME) ? from_timespec(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : out.times.modified;
-    // Read straight into the text. A read that stops short exactly at the
-    // size the metadata gave is the end; anything else reads on until a read
-    // gives nothing, so a file that grows meanwhile is read whole.
-    const std::size_t size = static_cast<std::size_t>(sx.stx_size);
-    std::string& text = out.text;
-    text.resize(size + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == text.size()) text.resize(text.size() * 2 + 4096);
-        const std::size_t want = text.size() - got;
-        const ssize_t n = ::read(f.fd, text.data() + got, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_error(errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-        if (static_cast<std::size_t>(n) < want && got == size) break;
-    }
-    text.resize(got);
+    if (sx.stx_size > max_bytes) return os_error(EFBIG);
+    std::string out;
+    if (const int err = read_all(f.fd, out, max_bytes, static_cast<std::size_t>(sx.stx_size))) return os_error(err);
     return out;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path, FileStamp* stamp) {
+    struct statx sx;
+    Result<std::string> text = read_regular_file(path, SIZE_MAX, sx);
+    if (text && stamp) *stamp = stamp_of(sx, path);
+    return text;
+}
+
+Result<std::string> read_small_regular_file(const fs::path& path, std::size_t max_bytes) {
+    struct statx sx;
+    return read_regular_file(path, max_bytes, sx);
+}
+
+Result<FileTimes> file_times(const fs::path& path) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) != 0) return os_error(errno);
+    return times_of(sx);
+}
+
+Result<FileContent> read_file_with_times(const fs::path& path, FileStamp* stamp) {
+    struct statx sx;
+    Result<std::string> text = read_regular_file(path, SIZE_MAX, sx);
+    if (!text) return Error{text.error()};
+    if (stamp) *stamp = stamp_of(sx, path);
+    return FileContent{std::move(*text), times_of(sx)};
 }
 
 Status set_modified_time(const fs::path& path, TimePoint t) {

@@ -1,6 +1,7 @@
 #pragma once
 // File-system helpers. Failures carry the operating system's error text.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -75,6 +76,8 @@ struct FileTimes {
     TimePoint created;  // birth time, or the modification time where there is none
 };
 Result<FileTimes> file_times(const fs::path& path);
+// A file time given as nanoseconds since the epoch.
+TimePoint time_of_ns(std::int64_t ns);
 
 // A regular file's content and times, read through one descriptor (open,
 // one metadata read, reads to the end, close).

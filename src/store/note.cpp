@@ -113,21 +113,17 @@ Status Note::save(const fs::path& within, SaveReport* report) {
     SaveReport own;
     SaveReport& met = report ? *report : own;
     std::string text = to_text();
-    Status written = prepare_note_write(*this, text, met, within);
-    if (written) written = write_file_safe(path, text, within);
-    if (!written) {
+    FileStamp written;
+    if (Status saved = write_note_file(*this, text, met, within, written); !saved) {
         // A file gone is no error to show: the scan that follows tells where it went.
-        if (!met.file_gone) note_save_failed(*this, written.error());
-        return written;
+        if (!met.file_gone) note_save_failed(*this, saved.error());
+        return saved;
     }
-    if (Result<FileStamp> now_there = file_stamp(path)) {
-        stamp = *now_there;
-        vouch_for_content(stamp, text, Clock::now());
-    } else {
-        stamp = FileStamp{};
-    }
-    Result<FileTimes> times = file_times(path);
-    modified = times ? times->modified : Clock::now();
+    // The stamp and the time are the written file's own, as its descriptor
+    // gave them after the write, never what a later look at the path finds.
+    stamp = written;
+    if (stamp.known()) vouch_for_content(stamp, text, Clock::now());
+    modified = stamp.known() ? time_of_ns(stamp.modified_ns) : Clock::now();
     dirty = false;
     last_edit.reset();
     pending.reset();

@@ -129,8 +129,8 @@ struct Note {
     static Result<Note> load(const fs::path& path, bool in_trash);
     // Writes to_text() safely over the file, after checking that the file is
     // still the one last read or written (see store/outside_change.hpp); takes
-    // the new stamp and modification time, clears dirty, last_edit and
-    // pending. Missing folders are created for a note new to its place; the
+    // the written file's stamp and modification time, clears dirty, last_edit
+    // and pending. Missing folders are created for a note new to its place; the
     // folder of a file the note was read from or written to is not made again.
     // On failure the file stays as it was, the note keeps its edits and
     // records the error in `pending`. With `within` (the vault's root), no

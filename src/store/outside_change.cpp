@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "store/checked_write.hpp"
 #include "store/merge.hpp"
 #include "store/text.hpp"
 #include "store/timefmt.hpp"
@@ -15,16 +16,6 @@ namespace {
 // without differences of form (byte-order mark, line ends, frontmatter layout).
 std::string canonical(const Note& like, std::string_view text) {
     return Note::parse(like.path, text, like.modified, like.created, like.in_trash).to_text();
-}
-
-// Whether the file (stamped `now`) holds what `known` stamped; reads it only
-// when the times cannot tell.
-Result<bool> unchanged(const fs::path& path, const FileStamp& known, const FileStamp& now) {
-    if (!same_metadata(known, now)) return false;
-    if (!known.hashed()) return true;
-    Result<std::string> text = read_file(path);
-    if (!text) return Error{text.error()};
-    return content_hash(*text) == known.content_hash;
 }
 
 Status keep_conflict_copy(const Note& note, std::string_view outside, SaveReport& report, const fs::path& within) {
@@ -51,57 +42,54 @@ std::string conflict_copy_stem(std::string_view note_stem, std::string_view when
     return stem + " (Konflikt " + std::string(when) + ")";
 }
 
-Status prepare_note_write(Note& note, std::string& text, SaveReport& report, const fs::path& within) {
-    const fs::path parent = note.path.parent_path();
+Status write_note_file(Note& note, std::string& text, SaveReport& report, const fs::path& within,
+                       FileStamp& written) {
     const bool stamped_here = note.stamp.known() && note.stamp.path_hash == path_hash(note.path);
-    FileStamp there;
-    if (!stamp_at(note.path, there)) {
-        const int err = errno;
-        if (err != ENOENT && err != ENOTDIR) return os_error(err);
-        if (stamped_here) {
+    const WriteCheck check = [&](const OpenedFile& file, std::string& data) -> Status {
+        if (!file.exists()) {
+            // Made anew for a note new to its path; for the file it read or
+            // wrote here, only a scan tells where it went.
+            if (!stamped_here) return ok_status();
             report.file_gone = true;
-            return os_error(err);
+            return os_error(ENOENT);
         }
-        if (!parent.empty()) return qv::create_directories(parent, within);
-        return ok_status();
-    }
-    // Reading a FIFO or a device would block or never end; a folder cannot be written over.
-    if (!there.regular()) return os_error(there.folder() ? EISDIR : EINVAL);
-    // The file the note knows, at its path or renamed along with it.
-    const bool known_file = stamped_here || same_file(there, note.stamp);
-    if (known_file) {
-        Result<bool> same = unchanged(note.path, note.stamp, there);
-        if (!same) return Error{same.error()};
-        if (*same) return ok_status();
-    }
+        // The file the note knows, at its path or renamed along with it.
+        const bool known_file = stamped_here || same_file(file.stamp, note.stamp);
+        const bool same_times = known_file && same_metadata(note.stamp, file.stamp);
+        if (same_times && !note.stamp.hashed()) return ok_status();
+        Result<std::string> outside = file.read();
+        if (!outside) return Error{outside.error()};
+        // The times cannot tell for a file changed moments before it was
+        // stamped: its contents do.
+        if (same_times && content_hash(*outside) == note.stamp.content_hash) return ok_status();
 
-    FileStamp outside_stamp;
-    Result<std::string> outside = read_file(note.path, &outside_stamp);
-    if (!outside) return Error{outside.error()};
-    PendingEdits& pending = note.pending.get_or_emplace();
-    const bool valid = is_valid_utf8(*outside);
-    const std::string theirs = valid ? canonical(note, *outside) : std::string();
-    if (valid && theirs == text) {
-        // Already what the note holds.
-    } else if (known_file && valid && pending.base && canonical(note, *pending.base) == theirs) {
-        // Only the form changed (line ends, say): the note's text replaces it.
-    } else {
-        std::optional<std::string> merged;
-        if (known_file && valid && pending.base) merged = merge_lines(canonical(note, *pending.base), text, theirs);
-        if (merged) {
-            const Note joined = Note::parse(note.path, *merged, note.modified, note.created, note.in_trash);
-            note.frontmatter = joined.frontmatter;
-            note.body = joined.body;
-            text = note.to_text();
-            report.merged = true;
-        } else if (Status kept = keep_conflict_copy(note, *outside, report, within); !kept) {
-            return kept;
+        PendingEdits& pending = note.pending.get_or_emplace();
+        const bool valid = is_valid_utf8(*outside);
+        const std::string theirs = valid ? canonical(note, *outside) : std::string();
+        if (valid && theirs == data) {
+            // Already what the note holds.
+        } else if (known_file && valid && pending.base && canonical(note, *pending.base) == theirs) {
+            // Only the form changed (line ends, say): the note's text replaces it.
+        } else {
+            std::optional<std::string> merged;
+            if (known_file && valid && pending.base) merged = merge_lines(canonical(note, *pending.base), data, theirs);
+            if (merged) {
+                const Note joined = Note::parse(note.path, *merged, note.modified, note.created, note.in_trash);
+                note.frontmatter = joined.frontmatter;
+                note.body = joined.body;
+                data = note.to_text();
+                report.merged = true;
+            } else if (Status kept = keep_conflict_copy(note, *outside, report, within); !kept) {
+                return kept;
+            }
         }
-    }
-    vouch_for_content(outside_stamp, *outside, Clock::now());
-    note.stamp = outside_stamp;
-    pending.base = std::move(*outside);
-    return ok_status();
+        FileStamp outside_stamp = file.stamp;
+        vouch_for_content(outside_stamp, *outside, Clock::now());
+        note.stamp = outside_stamp;
+        pending.base = std::move(*outside);
+        return ok_status();
+    };
+    return write_file_checked(note.path, text, within, check, written);
 }
 
 void note_save_failed(Note& note, std::string error) {

@@ -11,8 +11,9 @@
 
 namespace qv {
 
-// Before `text` (the note's file text) is written to the note's path. When
-// the file there is not the one the note last read or wrote:
+// Writes `text` (the note's file text) over the note's file, after looking
+// at the very file it writes over. When that is not the file the note last
+// read or wrote:
 // - a note whose merge base is that file's earlier text, and whose edits
 //   touch other lines than the outside change, takes the merge of both (the
 //   note and `text` change; report.merged);
@@ -20,12 +21,14 @@ namespace qv {
 //   "{Name} (Konflikt {JJJJ-MM-TT HH-MM}).md" beside the note
 //   (report.conflict_copy), and `text` stays the note's.
 // Either way the outside version counts as read from then on. Missing
-// folders are made for a note new to its path. Fails, changing nothing on
-// disk, when the file cannot be read, the copy cannot be written, or the
-// note's file or folder went away since it was read or written
-// (report.file_gone: only a scan can tell whether it was moved). `within`
-// as for write_file_safe.
-Status prepare_note_write(Note& note, std::string& text, SaveReport& report, const fs::path& within = {});
+// folders are made for a note new to its path. Fails, with the file as it
+// was, when the file cannot be read or written, the copy cannot be written,
+// or the note's file or folder went away since it was read or written
+// (report.file_gone: only a scan can tell whether it was moved). `written`
+// is the stamp of the file as written (store/checked_write.hpp); `within` as
+// for write_file_safe.
+Status write_note_file(Note& note, std::string& text, SaveReport& report, const fs::path& within,
+                       FileStamp& written);
 
 // Records why a save of the note failed (in `pending`).
 void note_save_failed(Note& note, std::string error);

@@ -9,7 +9,10 @@
 // journal is removed. A kill or a power cut at any moment therefore leaves
 // either the untouched old file (the journal is incomplete, or not there
 // yet), or a complete journal, which `finish_interrupted_writes` writes into
-// the file at the next start, or the complete new file.
+// the file at the next start, or the complete new file. A checked write
+// (store/checked_write.hpp) judges the file through the very descriptor it
+// then writes into, looks again just before it overwrites, and afterwards
+// that the path still names the file it wrote.
 //
 // Journal: ".quorvel-" + 16 hex digits + ".jnl" (hidden, so no scan lists it;
 // of fixed length, so that a file whose name is near the system's limit can
@@ -24,6 +27,7 @@
 #include <unistd.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +37,7 @@
 #include <random>
 #include <vector>
 
+#include "store/checked_write.hpp"
 #include "store/folder_fd.hpp"
 #include "store/hash.hpp"
 
@@ -135,20 +140,23 @@ void remove_left_journals(int dir, const std::string& target) {
     });
 }
 
-// The target of a write, opened for writing: the existing regular file, or a
-// new one. Never follows a symbolic link; a file that may not be written fails
-// here, before anything was created.
+// The target of a write, opened for writing (and for reading where it can be,
+// when `readable`): the existing regular file, or a new one. Never follows a
+// symbolic link; a file that may not be written fails here, before anything
+// was created.
 struct Target {
     Fd fd;
     bool created = false;
 };
-Result<Target> open_target(int dir, const std::string& name) {
+Result<Target> open_target(int dir, const std::string& name, bool readable = false) {
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) return Error{link_in_vault_message(name)};
         if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
         if (!S_ISREG(st.st_mode)) return os_error(EINVAL);
-        Fd fd(::openat(dir, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+        constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+        Fd fd(readable ? ::openat(dir, name.c_str(), O_RDWR | kFlags) : -1);
+        if (!fd) fd = Fd(::openat(dir, name.c_str(), O_WRONLY | kFlags));
         if (!fd) return os_error(errno);
         return Target{std::move(fd), false};
     }
@@ -180,47 +188,101 @@ Result<Fd> write_journal(int dir, const std::string& name, std::string_view data
     }
 }
 
-Status write_at(OpenFolder& folder, const std::string& name, std::string_view data) {
-    const int dir = folder.fd.fd;
-    auto target = open_target(dir, name);
-    if (!target) return Error{target.error()};
-    std::string journal_name;
-    auto journal = write_journal(dir, name, data, journal_name);
-    if (!journal) return Error{journal.error()};
+// Whether the folder entry `name` is still the open file `fd`.
+bool still_at(int dir, const std::string& name, int fd) {
+    struct stat open_file, entry;
+    return ::fstat(fd, &open_file) == 0 && ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open_file.st_dev == entry.st_dev && open_file.st_ino == entry.st_ino;
+}
 
-    if (target->created) {
-        target->fd = Fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-        if (!target->fd) {
-            const int err = errno;
+// What a checked write does besides writing.
+struct Checked {
+    const WriteCheck& check;
+    std::string& data;     // what is written, as the check leaves it
+    const fs::path& path;  // as given, for the stamps
+    FileStamp& written;
+};
+
+// The rounds a checked write makes while the file keeps changing under it.
+constexpr int kCheckedRounds = 4;
+
+Status write_at(OpenFolder& folder, const std::string& name, std::string_view data, const Checked* checked = nullptr) {
+    const int dir = folder.fd.fd;
+    for (int round = 0; round < (checked ? kCheckedRounds : 1); ++round) {
+        auto target = open_target(dir, name, checked != nullptr);
+        if (!target) return Error{target.error()};
+        OpenedFile judged;
+        if (checked) {
+            if (!target->created) {
+                judged.fd = target->fd.fd;
+                if (!stamp_of_fd(judged.fd, checked->path, judged.stamp)) return os_error(errno);
+                // Swapped for something else between the look at the name and the open.
+                if (!judged.stamp.regular()) return os_error(judged.stamp.folder() ? EISDIR : EINVAL);
+            }
+            if (Status ok = checked->check(judged, checked->data); !ok) return ok;
+            data = checked->data;
+        }
+        std::string journal_name;
+        auto journal = write_journal(dir, name, data, journal_name);
+        if (!journal) return Error{journal.error()};
+        const auto drop_journal = [&] {
             ::unlinkat(dir, journal_name.c_str(), 0);
             sync_folder(dir);
-            return os_error(err);
-        }
-        if (!write_all(target->fd.fd, data) || !fsync_ok(target->fd.fd)) {
-            const int err = errno;
-            // A new file that is not complete goes again, with its journal.
-            ::unlinkat(dir, name.c_str(), 0);
-            ::unlinkat(dir, journal_name.c_str(), 0);
+        };
+
+        if (target->created) {
+            target->fd = Fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+            if (!target->fd) {
+                const int err = errno;
+                drop_journal();
+                // Made by another program meanwhile: judged in the next round.
+                if (checked && err == EEXIST) continue;
+                return os_error(err);
+            }
+            if (!write_all(target->fd.fd, data) || !fsync_ok(target->fd.fd)) {
+                const int err = errno;
+                // A new file that is not complete goes again, with its journal.
+                ::unlinkat(dir, name.c_str(), 0);
+                drop_journal();
+                return os_error(err);
+            }
             sync_folder(dir);
-            return os_error(err);
-        }
-        sync_folder(dir);
-    } else if (bool touched = false; !overwrite_in_place(target->fd.fd, data, touched)) {
-        const int err = errno;
-        if (touched) {
-            // The journal holds the only complete copy now: it stays, and is
-            // replayed at the next start.
-            remember_left_journal(dir, name, journal_name);
         } else {
-            ::unlinkat(dir, journal_name.c_str(), 0);
-            sync_folder(dir);
+            if (checked) {
+                // Changed while the journal was made durable: judged again.
+                FileStamp now;
+                if (!stamp_of_fd(target->fd.fd, checked->path, now) || !same_metadata(now, judged.stamp)) {
+                    drop_journal();
+                    continue;
+                }
+            }
+            if (bool touched = false; !overwrite_in_place(target->fd.fd, data, touched)) {
+                const int err = errno;
+                if (touched) {
+                    // The journal holds the only complete copy now: it stays, and is
+                    // replayed at the next start.
+                    remember_left_journal(dir, name, journal_name);
+                } else {
+                    drop_journal();
+                }
+                return os_error(err);
+            }
         }
-        return os_error(err);
+        if (checked) {
+            if (!stamp_of_fd(target->fd.fd, checked->path, checked->written)) checked->written = FileStamp{};
+            // Another file took the path meanwhile, and what was written went
+            // into the one it replaced: the journal must not bring it back
+            // over the newcomer, which is judged in the next round.
+            if (!still_at(dir, name, target->fd.fd)) {
+                drop_journal();
+                continue;
+            }
+        }
+        remove_left_journals(dir, name);
+        drop_journal();
+        return ok_status();
     }
-    remove_left_journals(dir, name);
-    ::unlinkat(dir, journal_name.c_str(), 0);
-    sync_folder(dir);
-    return ok_status();
+    return Error{"„" + name + "“ wurde während des Speicherns immer wieder von außen geändert"};
 }
 
 // Reads a journal; the name and content when it is complete and intact.
@@ -264,6 +326,34 @@ Status write_file_safe(const fs::path& path, std::string_view data, const fs::pa
     auto entry = open_entry(path, within, false);
     if (!entry) return Error{entry.error()};
     return write_at(entry->folder, entry->name, data);
+}
+
+Result<std::string> OpenedFile::read() const {
+    if (fd < 0) return os_error(ENOENT);
+    if (::lseek(fd, 0, SEEK_SET) != 0) return os_error(errno);
+    std::string out;
+    if (const int err = read_all(fd, out, SIZE_MAX, static_cast<std::size_t>(std::max<std::int64_t>(stamp.size, 0))))
+        return os_error(err);
+    return out;
+}
+
+Status write_file_checked(const fs::path& path, std::string& data, const fs::path& within, const WriteCheck& check,
+                          FileStamp& written) {
+    written = FileStamp{};
+    auto entry = open_entry(path, within, false);
+    if (!entry) {
+        // A folder that is not there: as for a missing file, the check tells
+        // whether the write may make it.
+        const fs::path parent = path.parent_path();
+        struct stat st;
+        if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+            return Error{entry.error()};
+        if (Status ok = check(OpenedFile{}, data); !ok) return ok;
+        entry = open_entry(path, within, true);
+        if (!entry) return Error{entry.error()};
+    }
+    const Checked checked{check, data, path, written};
+    return write_at(entry->folder, entry->name, data, &checked);
 }
 
 std::size_t finish_interrupted_writes(const fs::path& folder) {

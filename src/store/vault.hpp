@@ -58,9 +58,10 @@ struct TagNode {
     bool operator==(const TagNode&) const = default;
 };
 
-// What a change across several notes did: how many notes it changed, and
-// those whose file could not be written (they keep the change in memory,
-// unsaved, for the autosave to try again).
+// What a change across several notes did: how many notes it changed, those
+// whose file could not be written (they keep the change in memory, unsaved,
+// for the autosave to try again), and the conflict copies its saves made of
+// versions other programs had written meanwhile.
 struct NoteChanges {
     struct Failure {
         fs::path path;
@@ -68,6 +69,7 @@ struct NoteChanges {
     };
     std::size_t total = 0;
     std::vector<Failure> failed;
+    std::vector<fs::path> conflict_copies;
     std::size_t written() const { return total - failed.size(); }
 };
 
@@ -75,6 +77,9 @@ struct NoteChanges {
 // followed by the notes that were not written and why, their paths relative
 // to `root`.
 std::string note_changes_text(const NoteChanges& changes, const fs::path& root);
+// Saves a note as part of such a change (inside the vault at `root`) and adds
+// the conflict copy the save made, if any, to `changes`.
+Status save_for_changes(Note& note, const fs::path& root, NoteChanges& changes);
 
 struct Vault {
     fs::path root;                     // as given to open

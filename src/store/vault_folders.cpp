@@ -1,6 +1,7 @@
 // Creating, deleting and moving (or renaming) note folders, keeping the notes
 // in memory, their relative links and the default folder in step with a move.
 #include "store/links.hpp"
+#include "store/outside_change.hpp"
 #include "store/vault.hpp"
 
 namespace qv {
@@ -36,13 +37,13 @@ Result<NoteChanges> Vault::move_folder(std::string_view old_text, std::string_vi
     // the trash or the settings hold.
     if (!is_listed_folder(old_relative) || !is_listed_folder(new_relative)) return refused;
 
+    NoteChanges changes;
     for (Note& n : notes)
-        if (n.dirty) (void)n.save(root);
+        if (n.dirty) (void)save_for_changes(n, root, changes);
 
     if (Status made = qv::create_directories(new_folder.parent_path(), root); !made) return Error{made.error()};
     if (Status renamed = rename_noreplace(old_folder, new_folder, root); !renamed) return Error{renamed.error()};
 
-    NoteChanges changes;
     ++paths_changed;
     for (Note& n : notes) {
         auto rest = relative_within(n.path, old_folder);
@@ -52,10 +53,11 @@ Result<NoteChanges> Vault::move_folder(std::string_view old_text, std::string_vi
         // Links between the notes and files that moved along stay as they are.
         std::string body = rewrite_relative_links(n.body, old_note_folder, n.path.parent_path(), &old_folder);
         if (body == n.body) continue;
+        keep_current_text_as_base(n);  // an outside change not yet seen is merged
         n.body = std::move(body);
         n.dirty = true;  // saved now; should that fail, the autosave tries again
         ++changes.total;
-        if (Status saved = n.save(root); !saved) changes.failed.push_back({n.path, saved.error()});
+        if (Status saved = save_for_changes(n, root, changes); !saved) changes.failed.push_back({n.path, saved.error()});
     }
 
     if (settings.default_folder == old_text) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "store/outside_change.hpp"
 #include "store/text.hpp"
 #include "store/vault.hpp"
 
@@ -125,12 +126,20 @@ NoteChanges Vault::rename_tag(std::string_view old_tag, std::string_view new_tag
         for (const std::string& tag : n.tags())
             if (auto renamed = rename_tag_in_list(tag, from, to, affected)) result.push_back(std::move(*renamed));
         if (!affected) continue;
+        keep_current_text_as_base(n);  // an outside change not yet seen is merged
         frontmatter_set_tags(n.frontmatter, result);
         n.dirty = true;  // a failed save is retried by the autosave
-        if (Status saved = n.save(root); !saved) changed.failed.push_back({n.path, saved.error()});
+        if (Status saved = save_for_changes(n, root, changed); !saved) changed.failed.push_back({n.path, saved.error()});
         ++changed.total;
     }
     return changed;
+}
+
+Status save_for_changes(Note& note, const fs::path& root, NoteChanges& changes) {
+    SaveReport report;
+    Status saved = note.save(root, &report);
+    if (report.conflict_copy) changes.conflict_copies.push_back(std::move(*report.conflict_copy));
+    return saved;
 }
 
 std::string note_changes_text(const NoteChanges& changes, const fs::path& root) {

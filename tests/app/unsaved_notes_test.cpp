@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <functional>
 #include <imgui_internal.h>
 
+#include "app/dialog_windows.hpp"
+#include "app/drop_on_list.hpp"
 #include "app/recovery.hpp"
 #include "app_fixture.hpp"
 #include "dialog_probe.hpp"
 #include "editor/editor_sync.hpp"
+#include "panels/tag_folder_dialogs.hpp"
 
 using namespace qv;
 
@@ -77,6 +81,64 @@ TEST(FailedSaves, AnotherNoteTellsByToastOnceTheOpenNoteByNotice) {
     EXPECT_FALSE(app.status);
     ASSERT_TRUE(f.note("Fest").pending);
     EXPECT_FALSE(f.note("Fest").pending->save_error.empty());
+}
+
+// An operation across the vault (a tag renamed or removed, a folder moved)
+// that saves notes another program changed on the same line meanwhile keeps
+// the other versions as conflict copies, and tells so once, as a single
+// save does: by name for one copy, by count for several.
+TEST(VaultWideSaves, ConflictCopiesAreToldOncePerOperation) {
+    using Op = std::function<void(App&)>;
+    const std::pair<const char*, Op> ops[] = {
+        {"tag renamed", [](App& app) { confirm_tag_rename(app, "buch", "lit"); }},
+        {"tag removed everywhere",
+         [](App& app) {
+             app.actions.push_back(action::RemoveTagEverywhere{"buch"});
+             app.process_actions();
+         }},
+        {"tag dropped onto Notizen",
+         [](App& app) { drop_on_list(app, ListSelection::all_notes(), DragItem{DragItem::Kind::Tag, {}, "buch/roman"}); }},
+        {"folder moved by the dialog", [](App& app) { finish_folder_move(app, "Projekt", "Archiv/Projekt"); }},
+        {"folder dropped onto another",
+         [](App& app) { drop_on_list(app, ListSelection::folder("Archiv"), DragItem{DragItem::Kind::Folder, {}, "Projekt"}); }},
+    };
+    const auto text = [](const std::string& title, const std::string& extra) {
+        return "---\ntags:\n  - buch/roman" + extra + "\n---\n# " + title + "\n\n[Bild](../Bilder/x.png)" + extra + "\n";
+    };
+    for (const auto& [name, op] : ops) {
+        for (int changed : {1, 2}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(changed) + " changed outside");
+            AppFixture f;
+            f.write_note("Projekt/A.md", text("A", ""));
+            f.write_note("Projekt/B.md", text("B", ""));
+            qv::create_directories(f.vault_root() / "Archiv");
+            App& app = f.start();
+            f.frame();
+            // Another program changes the lines the operation changes, before the app looked again.
+            for (const char* title : {"A", "B"}) {
+                if (changed == 1 && std::string(title) == "B") break;
+                ASSERT_TRUE(write_file_safe(f.vault_root() / "Projekt" / (std::string(title) + ".md"),
+                                            text(title, " fremd")));
+            }
+            app.status.reset();
+            op(app);
+            const std::string shown = toast(app);
+            if (changed == 1) {
+                EXPECT_EQ(shown.rfind("Von außen geändert – die andere Fassung liegt in „A (Konflikt ", 0), 0u) << shown;
+            } else {
+                EXPECT_EQ(shown, "Von außen geändert – die anderen Fassungen liegen in 2 Konfliktkopien");
+            }
+            f.frame();  // the rescan that lists the copies tells nothing more
+            EXPECT_EQ(toast(app), shown);
+            std::size_t listed = 0;
+            for (const Note& n : app.vault->notes)
+                if (n.path.filename().native().find(" (Konflikt ") != std::string::npos) {
+                    ++listed;
+                    EXPECT_NE(read_file(n.path)->find(" fremd"), std::string::npos);
+                }
+            EXPECT_EQ(listed, static_cast<std::size_t>(changed));
+        }
+    }
 }
 
 TEST(CloseDialog, CloseOrEndRequestClosesAtOnceWhenEverythingIsWritten) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "journal_fixture.hpp"
+#include "store/checked_write.hpp"
 #include "store/fs.hpp"
 #include "store/hash.hpp"
 #include "store/text.hpp"
@@ -211,4 +212,47 @@ TEST(SafeWrite, KeepsTheFilesIdentityAndRefusesLinks) {
     EXPECT_FALSE(qv::create_directories(vault / "Bilder" / "neu", vault));
     EXPECT_FALSE(remove_file(vault / "Bilder" / "z.md", vault));
     EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// A checked write shows its check the file it then writes into; the check
+// may change what is written or refuse, and only once it agrees is a
+// missing file (and its folder) made. The stamp handed back is the written
+// file's own.
+TEST(SafeWrite, CheckedWriteJudgesTheFileItWritesInto) {
+    TempDir dir;
+    const auto p = dir.path() / "neu" / "a.md";
+    std::vector<std::string> seen;
+    bool agree = false;
+    const WriteCheck check = [&](const OpenedFile& file, std::string& data) -> Status {
+        if (!file.exists()) {
+            seen.push_back("<none>");
+            return agree ? ok_status() : Status(Error{"nein"});
+        }
+        auto text = file.read();
+        if (!text) return Error{text.error()};
+        seen.push_back(*text);
+        data = *text + data;
+        return ok_status();
+    };
+    FileStamp written;
+    std::string data = "eins\n";
+    EXPECT_FALSE(write_file_checked(p, data, dir.path(), check, written));
+    EXPECT_FALSE(path_taken(p.parent_path()));
+    EXPECT_FALSE(written.known());
+    agree = true;
+    ASSERT_TRUE(write_file_checked(p, data, dir.path(), check, written));
+    data = "zwei\n";
+    ASSERT_TRUE(write_file_checked(p, data, dir.path(), check, written));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "<none>");
+    EXPECT_EQ(seen.back(), "eins\n");
+    EXPECT_EQ(data, "eins\nzwei\n");
+    EXPECT_EQ(*read_file(p), "eins\nzwei\n");
+    FileStamp there;
+    ASSERT_TRUE(stamp_at(p, there));
+    EXPECT_TRUE(same_metadata(written, there));
+    EXPECT_EQ(written.path_hash, path_hash(p));
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(p.parent_path())) ++entries;
+    EXPECT_EQ(entries, 1);  // no journal left
 }

@@ -10,6 +10,7 @@
 
 #include "store/fs.hpp"
 #include "store/note.hpp"
+#include "store/text.hpp"
 #include "test_support.hpp"
 
 namespace qv {
@@ -158,15 +159,25 @@ TEST(YamlQuote, ControlCharactersAreEscapedAndReadBack) {
         {"del\x7f", "\"del\\u007f\""},
         {"lit \\u000a\n", "\"lit \\u005cu000a\\u000a\""},  // a literal escape text stays literal
         {"q\"\n", "\"q\\\"\\u000a\""},
+        // C1 controls (U+0080-U+009F; U+0085 is a line break), not the letters beside them.
+        {"nel\u0085x", "\"nel\\u0085x\""},
+        {"\u0080\u009f", "\"\\u0080\\u009f\""},
+        {"lit \\u0085\u0085", "\"lit \\u005cu0085\\u0085\""},
+        {"ä\u0085ö", "\"ä\\u0085ö\""},
+        {"\u00a0x\u00c2", "\"\u00a0x\u00c2\""},  // quoted for its leading white space only
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(yaml_quote(in), out) << in;
         EXPECT_EQ(yaml_unquote(yaml_quote(in)), in) << in;
-        EXPECT_EQ(yaml_quote(in).find_first_of(std::string("\n\r\t\x7f\0", 5)), std::string::npos) << in;
+        const std::string quoted = yaml_quote(in);
+        EXPECT_EQ(quoted.find_first_of(std::string("\n\r\t\x7f\0", 5)), std::string::npos) << in;
+        EXPECT_FALSE(has_control_char(quoted)) << in;
     }
+    EXPECT_EQ(yaml_quote("Grüße\u00a0aus Köln"), "Grüße\u00a0aus Köln");
     // What files written before hold reads as it always did.
     EXPECT_EQ(yaml_unquote("\"C:\\new: x\""), "C:\\new: x");
     EXPECT_EQ(yaml_unquote("\"\\u0041\""), "\\u0041");
+    EXPECT_EQ(yaml_unquote("\"\\u00a0\""), "\\u00a0");
     EXPECT_EQ(yaml_unquote("'a\\u000ab'"), "a\\u000ab");  // single quotes have no escapes
 }
 

@@ -172,6 +172,25 @@ TEST_F(OutsideChange, AFifoInPlaceOfTheFileFailsWithoutBlocking) {
     EXPECT_EQ(fs::symlink_status(p).type(), fs::file_type::fifo);
 }
 
+TEST_F(OutsideChange, ALinkInPlaceOfTheFileIsNeitherFollowedNorCopied) {
+    // The check looks at what the write would open: a link put where the
+    // note's file was is refused before anything is read through it.
+    put("Notizen/a.md", "eins\n");
+    Note n = loaded("Notizen/a.md");
+    edit(n, "zwei\n");
+    const fs::path outside = dir.path() / "geheim.txt";
+    ASSERT_TRUE(write_file_safe(outside, "nicht für den Vault\n"));
+    const fs::path p = root / "Notizen" / "a.md";
+    fs::remove(p);
+    fs::create_symlink(outside, p);
+    SaveReport report;
+    EXPECT_FALSE(n.save(root, &report));
+    EXPECT_FALSE(report.conflict_copy);
+    EXPECT_TRUE(conflict_copies().empty());
+    EXPECT_TRUE(n.dirty);
+    EXPECT_EQ(*read_file(outside), "nicht für den Vault\n");
+}
+
 TEST_F(OutsideChange, GoneFileOrFolderIsNotMadeAgainBySave) {
     put("Alt/a.md", "eins\n");
     Note n = loaded("Alt/a.md");

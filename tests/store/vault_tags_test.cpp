@@ -97,6 +97,24 @@ TEST_F(VaultTags, RenameToEmptyRemovesAndLiftsSubTags) {
     EXPECT_EQ(v.notes[0].tags(), (std::vector<std::string>{"roman", "x"}));
 }
 
+// Files another program changed since the vault read them: a change of other
+// lines than the tags is merged, one of the tags line kept as a conflict
+// copy, which the result names.
+TEST_F(VaultTags, RenameMergesOutsideChangesOrNamesTheirConflictCopies) {
+    put("a.md", "---\ntags: [buch]\n---\nA\n");
+    put("b.md", "---\ntags: [buch]\n---\nB\n");
+    Vault v = open();
+    put("a.md", "---\ntags: [buch]\n---\nA, von außen\n");
+    put("b.md", "---\ntags: [buch, fremd]\n---\nB\n");
+    const NoteChanges changes = v.rename_tag("buch", "lit");
+    EXPECT_EQ(changes.total, 2u);
+    EXPECT_EQ(get("a.md"), "---\ntags:\n  - lit\n---\nA, von außen\n");
+    EXPECT_EQ(get("b.md"), "---\ntags:\n  - lit\n---\nB\n");
+    ASSERT_EQ(changes.conflict_copies.size(), 1u);
+    EXPECT_EQ(changes.conflict_copies[0].filename().native().rfind("b (Konflikt ", 0), 0u);
+    EXPECT_EQ(*read_file(changes.conflict_copies[0]), "---\ntags: [buch, fremd]\n---\nB\n");
+}
+
 TEST_F(VaultTags, FailedSavesStayUnsavedForTheAutosave) {
     put("a.md", "---\ntags: [buch]\n---\nA\n");
     put("b.md", "B\n");
