@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -20,6 +21,11 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// For XESetError; it also defines min and max.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace qv {
 
@@ -54,6 +60,21 @@ std::u32string text_of(const KeySym* syms, int per_key, unsigned state) {
     const char32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
     if (c < 32 || (c > 126 && c < 160)) return {};
     return std::u32string(1, c);
+}
+
+// X errors on the reader's own connections (a server that refuses the
+// recording, say) are counted here and never reach the process's handler,
+// which would end the program.
+std::atomic<unsigned> g_errors{0};
+int count_error(Display*, xError*, XExtCodes*, int* ret) {
+    ++g_errors;
+    *ret = 0;
+    return True;
+}
+Display* open_own_connection() {
+    Display* d = XOpenDisplay(nullptr);
+    if (XExtCodes* codes = d ? XAddExtension(d) : nullptr) XESetError(d, codes->extension, count_error);
+    return d;
 }
 
 uint16_t card16(const unsigned char* p) {
@@ -134,9 +155,9 @@ private:
     }
 
     bool set_up() {
-        dpy_ = XOpenDisplay(nullptr);
+        dpy_ = open_own_connection();
         if (!dpy_) return false;
-        data_ = XOpenDisplay(nullptr);
+        data_ = open_own_connection();
         if (data_ && start_recording()) return true;  // ready with the start of the recording
         if (data_) XCloseDisplay(data_);
         data_ = nullptr;
@@ -169,9 +190,11 @@ private:
             ours->delivered_events.first = ours->delivered_events.last = KeyPress;
             XRecordClientSpec all = XRecordAllClients;
             XRecordClientSpec window_client = window_;
+            const unsigned errors = g_errors;
             context_ = XRecordCreateContext(dpy_, 0, &all, 1, &changes, 1);
             ok = context_ && XRecordRegisterClients(dpy_, context_, 0, &window_client, 1, &ours, 1);
             XSync(dpy_, False);
+            ok = ok && g_errors == errors;
             ok = ok && XRecordEnableContextAsync(data_, context_, &Reader::intercepted, reinterpret_cast<XPointer>(this));
             XFlush(data_);
         }
