@@ -174,6 +174,11 @@ ImGuiID new_paragraph_id(std::uint64_t generation, std::size_t index) {
     return text_field_id("new_paragraph", generation, static_cast<std::uint64_t>(index));
 }
 
+void leave_note_fields(EditorState& editor) {
+    forget_text_field_scope(kNoteFieldScope);
+    editor.new_view = true;
+}
+
 std::optional<BlockCaret> focused_caret(const EditorState& editor) {
     if (!editor.focused_block) return std::nullopt;
     auto cursor = text_field_cursor(text_block_id(editor.editor_generation, *editor.focused_block));

@@ -48,6 +48,14 @@ ImGuiID text_block_id(std::uint64_t generation, std::size_t index);
 // The id of the field of the new paragraph before block `index`.
 ImGuiID new_paragraph_id(std::uint64_t generation, std::size_t index);
 
+// The text field scope of the open note's fields (its blocks and properties).
+inline constexpr ImGuiID kNoteFieldScope = 0x6e6f7465u;
+
+// Before another note is shown: the fields of the note left are forgotten
+// (undo history, caret, layout: their ids never come back), and the scroll
+// areas start afresh when they are drawn next.
+void leave_note_fields(EditorState& editor);
+
 // The caret of the focused text block, as the field last stored it.
 std::optional<BlockCaret> focused_caret(const EditorState& editor);
 
