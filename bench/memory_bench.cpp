@@ -85,15 +85,25 @@ void add_pictures(const std::filesystem::path& root, const std::filesystem::path
     }
 }
 
+// A private copy of a benchmark vault and a private configuration folder.
+struct Private {
+    qv::BenchVaultCopy copy;
+    qv::TempDir scratch;
+    qv::ScopedEnv xdg;
+    explicit Private(int notes) : copy(notes), xdg("XDG_CONFIG_HOME", (scratch.path() / "config").c_str()) {}
+    // False, with the benchmark skipped, when the vault could not be made.
+    bool usable(benchmark::State& state) const {
+        if (copy.root.empty()) state.SkipWithError("no benchmark vault (see tests/bench_vault.hpp)");
+        return !copy.root.empty();
+    }
+};
+
 void BM_MemoryPerNote(benchmark::State& state) {
     const int notes = static_cast<int>(state.range(0));
-    qv::BenchVaultCopy copy(notes);
-    if (copy.root.empty()) {
-        state.SkipWithError("no benchmark vault (see tests/bench_vault.hpp)");
-        return;
-    }
-    qv::TempDir scratch;
-    qv::ScopedEnv xdg("XDG_CONFIG_HOME", (scratch.path() / "config").c_str());
+    Private in(notes);
+    if (!in.usable(state)) return;
+    const qv::BenchVaultCopy& copy = in.copy;
+    const qv::TempDir& scratch = in.scratch;
     std::size_t texture_bytes = 0;
     // The base: the application showing a vault of one note, searched once,
     // so that its fonts are baked and its windows laid out.
@@ -200,13 +210,9 @@ double bytes_in_use() {
 // opened). The text fields' entries and the toolkit's windows are counted too.
 void BM_MemoryPerOpenedNote(benchmark::State& state) {
     const int notes = static_cast<int>(state.range(0));
-    qv::BenchVaultCopy copy(notes);
-    if (copy.root.empty()) {
-        state.SkipWithError("no benchmark vault (see tests/bench_vault.hpp)");
-        return;
-    }
-    qv::TempDir scratch;
-    qv::ScopedEnv xdg("XDG_CONFIG_HOME", (scratch.path() / "config").c_str());
+    Private in(notes);
+    if (!in.usable(state)) return;
+    const qv::BenchVaultCopy& copy = in.copy;
     qv::Headless ui;
     qv::App app;
     auto opened = qv::Vault::open(copy.root);
