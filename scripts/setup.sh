@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake pkg-config dpkg-dev xz-utils
-  libglfw3-dev libgl-dev libx11-dev libxkbcommon-dev libfreetype-dev libfontconfig-dev libstb-dev
+  libglfw3-dev libgl-dev libx11-dev libxkbcommon-dev libxtst-dev libfreetype-dev libfontconfig-dev libstb-dev
   libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libzip-dev libgraphviz-dev
   librsvg2-dev libcairo2-dev libpango1.0-dev libgtk-3-dev libglib2.0-dev

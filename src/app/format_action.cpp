@@ -72,6 +72,17 @@ FormatSelection apply_format_op(const FormatOp& op, std::string& text, std::size
 void format_focused_block(App& app, const FormatOp& op) {
     if (!open_note_of(app)) return;
     EditorState& editor = app.editor;
+    if (const std::optional<std::size_t> gap = new_paragraph_target(editor)) {
+        // The new paragraph holds what the operation makes of its empty text;
+        // when that is nothing, it stays open and out of the note.
+        std::string made;
+        apply_format_op(op, made, 0, 0);
+        if (made.empty()) {
+            open_new_paragraph(editor, *gap);
+            return;
+        }
+        new_paragraph_joins(editor, *gap, std::string());
+    }
     const std::optional<std::size_t> block = target_text_block(editor);
     if (!block) return;
     std::string& text = std::get<EditorBlock::Text>(editor.blocks[*block].kind).text;

@@ -20,10 +20,11 @@ namespace qv {
 namespace {
 
 // Strg+V belongs to the field that has the keyboard focus: an image goes into
-// the note only from one of its text blocks, or when no field has the focus.
+// the note only from one of its text blocks or its new paragraph, or when no
+// field has the focus.
 bool paste_meant_for_note(const EditorState& editor) {
     const ImGuiID focused = focused_text_field();
-    if (focused == 0) return true;
+    if (focused == 0 || is_new_paragraph_field(editor, focused)) return true;
     for (std::size_t i = 0; i < editor.blocks.size(); ++i)
         if (editor.blocks[i].is_text() && text_block_id(editor.editor_generation, i) == focused) return true;
     return false;
@@ -81,6 +82,16 @@ std::optional<std::string> App::image_link_text(const std::filesystem::path& ima
 
 void App::insert_at_cursor(const std::string& text) {
     if (!open_note_of(*this)) return;
+    if (const std::optional<std::size_t> gap = new_paragraph_target(editor)) {
+        // The new paragraph is an empty line: the text goes below it, and the
+        // paragraph stays open above it with the caret, out of the note until
+        // typed into.
+        std::optional<BlockCaret> none;
+        insert_text_block(editor, *gap, text, none);
+        sync_editor_blocks_with(*this, std::nullopt, false);
+        open_new_paragraph(editor, *gap);
+        return;
+    }
     const std::optional<std::size_t> block = target_text_block(editor);
     if (!block) {
         editor.blocks.push_back(EditorBlock{EditorBlock::Text{text}});

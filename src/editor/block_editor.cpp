@@ -63,7 +63,7 @@ void place_caret(EditorState& editor, const CaretTarget& t) {
         case CaretTarget::Kind::Code:
             if (const auto* code = block ? std::get_if<EditorBlock::Code>(&block->kind) : nullptr) {
                 const ImGuiID id = code_text_field_id(generation, t.block);
-                set_text_field_cursor(id, CursorRange::collapsed(t.at_end ? char_count(code->body) : 0));
+                set_text_field_cursor(id, CursorRange::collapsed(std::min(t.index, char_count(code->body))));
                 request_text_field_focus(id);
             }
             break;
@@ -79,12 +79,7 @@ void place_caret(EditorState& editor, const CaretTarget& t) {
             }
             break;
         case CaretTarget::Kind::NewParagraph:
-            if (t.block <= count) {
-                const ImGuiID id = new_paragraph_id(generation, t.block);
-                forget_text_field(id);
-                editor.new_paragraph = t.block;
-                request_text_field_focus(id);
-            }
+            if (t.block <= count) open_new_paragraph(editor, t.block);
             break;
     }
 }
@@ -108,27 +103,21 @@ void take_caret_target(EditorState& editor) {
 }
 
 // The new paragraph's field in the gap before block `before`; what is typed
-// into it is handed to the finish, which makes it a text block.
-void new_paragraph_field(std::uint64_t generation, std::size_t before, const MarkdownStyle& base,
-                         float column_width, float caret_floor, BlockLoopFlags& flags) {
-    const ImGuiID id = new_paragraph_id(generation, before);
+// into it is handed to the finish, which makes it a text block. While it has
+// the focus, it is the text last worked in.
+void new_paragraph_field(EditorState& editor, std::size_t before, const MarkdownStyle& base, float column_width,
+                         float caret_floor, BlockLoopFlags& flags) {
+    const ImGuiID id = new_paragraph_id(editor.editor_generation, before);
     std::string text;
     MarkdownStyle style = base;
     style.cursor.reset();
     if (focused_text_field() == id) style.cursor = 0;
     const TextFieldResult r = text_field(id, text, text_block_options(column_width, caret_floor, style, text));
     flags.paragraph_focused = r.focused;
+    if (r.focused) editor.paragraph_gap = before;
     if (r.changed && !text.empty())
         flags.typed_paragraph =
             BlockLoopFlags::Typed{before, text, r.cursor ? r.cursor->primary.index : char_count(text)};
-}
-
-// The character of a text field nearest `at`, moved into its rows.
-std::size_t nearest_index(const TextFieldResult& r, ImVec2 at) {
-    if (!r.layout) return 0;
-    const float bottom = std::max(r.layout->size.y - 1.0f, 0.0f);
-    const ImVec2 local(at.x - r.text_origin.x, std::clamp(at.y - r.text_origin.y, 0.0f, bottom));
-    return index_at(*r.layout, local).index;
 }
 
 // A primary press into the column: where it puts the caret. A press that no
@@ -179,6 +168,33 @@ void leave_note_fields(EditorState& editor) {
     editor.new_view = true;
 }
 
+std::optional<std::size_t> new_paragraph_target(const EditorState& editor) {
+    if (editor.paragraph_gap && *editor.paragraph_gap <= editor.blocks.size()) return editor.paragraph_gap;
+    return std::nullopt;
+}
+
+bool is_new_paragraph_field(const EditorState& editor, ImGuiID id) {
+    return id != 0 && editor.new_paragraph && new_paragraph_id(editor.editor_generation, *editor.new_paragraph) == id;
+}
+
+void open_new_paragraph(EditorState& editor, std::size_t gap) {
+    const ImGuiID id = new_paragraph_id(editor.editor_generation, gap);
+    forget_text_field(id);
+    editor.new_paragraph = gap;
+    editor.paragraph_gap = gap;
+    request_text_field_focus(id);
+}
+
+void new_paragraph_joins(EditorState& editor, std::size_t gap, std::string text) {
+    std::optional<BlockCaret> none;
+    insert_text_block(editor, gap, std::move(text), none);
+    forget_column_press(editor);
+    clear_text_field_histories();  // the fields after it now show other blocks
+    clear_text_field_focus();
+    forget_text_field(text_block_id(editor.editor_generation, gap));
+    editor.focused_block = gap;
+}
+
 std::optional<BlockCaret> focused_caret(const EditorState& editor) {
     if (!editor.focused_block) return std::nullopt;
     auto cursor = text_field_cursor(text_block_id(editor.editor_generation, *editor.focused_block));
@@ -219,7 +235,7 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
 
     const std::size_t count = editor.blocks.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (editor.new_paragraph == i) new_paragraph_field(generation, i, base, column_width, caret_floor, flags);
+        if (editor.new_paragraph == i) new_paragraph_field(editor, i, base, column_width, caret_floor, flags);
         EditorBlock& block = editor.blocks[i];
         span = ColumnSpan{};
         if (auto* text = std::get_if<EditorBlock::Text>(&block.kind)) {
@@ -242,11 +258,14 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
             TextFieldOptions opt = text_block_options(column_width, caret_floor, style, text->text);
             opt.hint = (i == 0) ? std::string_view(kFirstBlockHint) : std::string_view();
             TextFieldResult r = text_field(id, text->text, opt);
-            if (r.focused) editor.focused_block = i;
+            if (r.focused) {
+                editor.focused_block = i;
+                editor.paragraph_gap.reset();
+            }
             if (pressed) {
                 span.kind = ColumnSpan::Kind::Text;
                 span.rect = r.rect;
-                span.click_index = nearest_index(r, io.MousePos);
+                span.click_index = nearest_char_index(r, io.MousePos);
             }
 
             if (r.changed && editor.typewriter && r.caret) {
@@ -295,6 +314,7 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
             if (r.code_frame) {
                 span.kind = ColumnSpan::Kind::Code;
                 span.rect = *r.code_frame;
+                span.click_index = r.code_click_index;
             } else if (r.picture) {
                 span.rect = *r.picture;
                 span.item = r.picture_item;
@@ -302,7 +322,7 @@ BlockLoopFlags block_editor_loop(EditorState& editor, const MarkdownStyle& base,
         }
         if (pressed) flags.spans.push_back(span);
     }
-    if (editor.new_paragraph == count) new_paragraph_field(generation, count, base, column_width, caret_floor, flags);
+    if (editor.new_paragraph == count) new_paragraph_field(editor, count, base, column_width, caret_floor, flags);
     return flags;
 }
 
@@ -314,14 +334,9 @@ void block_editor_finish(EditorState& editor, const BlockLoopFlags& flags, float
     if (flags.typed_paragraph) {
         // The new paragraph joins the blocks; its caret goes over to the block's field.
         const BlockLoopFlags::Typed& p = *flags.typed_paragraph;
-        std::optional<BlockCaret> none;
-        insert_text_block(editor, p.before, p.text, none);
+        new_paragraph_joins(editor, p.before, p.text);
         if (removal && *removal >= p.before) ++*removal;
-        forget_column_press(editor);
-        clear_text_field_histories();  // the fields after it now show other blocks
-        clear_text_field_focus();
         typed = BlockCaret{p.before, p.caret};
-        editor.focused_block = p.before;
         editor.focus_request = std::make_pair(p.before, p.caret);
     } else if (editor.new_paragraph && !flags.paragraph_focused && !ImGui::GetIO().MouseDown[0]) {
         // Left empty: it goes once the button is up, so that nothing below

@@ -56,6 +56,18 @@ inline constexpr ImGuiID kNoteFieldScope = 0x6e6f7465u;
 // areas start afresh when they are drawn next.
 void leave_note_fields(EditorState& editor);
 
+// The gap of the new paragraph while format operations and image insertion
+// act there (it is the text last worked in); none: they act on the text block
+// of `target_text_block`.
+std::optional<std::size_t> new_paragraph_target(const EditorState& editor);
+// Whether `id` is the field of the new paragraph that is open now.
+bool is_new_paragraph_field(const EditorState& editor, ImGuiID id);
+// Opens the new paragraph before block `gap`, empty, with the keyboard focus.
+void open_new_paragraph(EditorState& editor, std::size_t gap);
+// The new paragraph before block `gap` joins the blocks holding `text` and is
+// the focused block from now on; nothing of an earlier field under its id stays.
+void new_paragraph_joins(EditorState& editor, std::size_t gap, std::string text);
+
 // The caret of the focused text block, as the field last stored it.
 std::optional<BlockCaret> focused_caret(const EditorState& editor);
 

@@ -116,6 +116,14 @@ void table_toolbar(ImGuiID table_id, bool hovered, const BlockViewColors& colors
     if (button(kAddRow)) {
         table.rows.emplace_back(table.header.size());
         changed = true;
+        // The caret goes into the new row's first cell, so that typing fills it;
+        // what a row removed before left under that cell's id is not its.
+        if (!table.header.empty()) {
+            const ImGuiID cell = text_field_sub_id(table_id, table.rows.size(), 0);
+            forget_text_field(cell);
+            set_text_field_cursor(cell, CursorRange::collapsed(0));
+            request_text_field_focus(cell);
+        }
     }
     if (button(kAddColumn)) {
         table.add_column();

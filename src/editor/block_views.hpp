@@ -58,6 +58,7 @@ TableViewResult table_block_view(MarkdownTable& table, std::uint64_t generation,
                                  float font_size, float row_height, const BlockViewColors& colors);
 
 // The row of buttons above a table; empty (but laid out) while not hovered.
+// "+ Zeile" gives the new row's first cell the keyboard focus.
 void table_toolbar(ImGuiID table_id, bool hovered, const BlockViewColors& colors, MarkdownTable& table,
                    bool& changed, std::size_t columns, bool& remove);
 

@@ -173,6 +173,7 @@ void code_block_body(EditorBlock::Code& code, std::size_t index, const CodeViewF
         opt.format = f;
         const TextFieldResult r = text_field(code_text_field_id(frame.generation, index), code.body, opt);
         out.changed |= r.changed;
+        if (ImGui::GetIO().MouseClicked[0]) out.code_click_index = nearest_char_index(r, ImGui::GetIO().MousePos);
         storage->SetBool(scroll_id, ImGui::GetCurrentWindow()->ScrollMax.x > 0.0f);
     }
     ImGui::EndChild();

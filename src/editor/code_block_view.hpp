@@ -62,6 +62,7 @@ struct CodeBlockRequests {
     // Where the parts lay on screen: the code's frame (none for a diagram
     // alone), the diagram's picture and the item a press on it is taken by.
     std::optional<ImRect> code_frame;
+    std::size_t code_click_index = 0;  // in a frame with a primary press: the code's character nearest it
     std::optional<ImRect> picture;
     ImGuiID picture_item = 0;
 };

@@ -46,7 +46,7 @@ std::optional<CaretTarget> column_click_target(const std::vector<ColumnSpan>& sp
                 return t;
             case K::Code:
                 t.kind = CaretTarget::Kind::Code;
-                t.at_end = at.y >= middle(s.rect);
+                t.index = s.click_index;
                 return t;
             case K::Table:
                 t.kind = CaretTarget::Kind::Cell;

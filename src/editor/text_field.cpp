@@ -681,4 +681,11 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     return res;
 }
 
+std::size_t nearest_char_index(const TextFieldResult& shown, ImVec2 at) {
+    if (!shown.layout) return 0;
+    const float bottom = std::max(shown.layout->size.y - 1.0f, 0.0f);
+    const ImVec2 local(at.x - shown.text_origin.x, std::clamp(at.y - shown.text_origin.y, 0.0f, bottom));
+    return index_at(*shown.layout, local).index;
+}
+
 }  // namespace qv

@@ -113,4 +113,8 @@ TextFormat default_text_format();
 
 TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions& options = {});
 
+// The character of the field just shown nearest the screen point `at`, moved
+// into its rows: a point above or below them counts as on the first or last.
+std::size_t nearest_char_index(const TextFieldResult& shown, ImVec2 at);
+
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "app/app_fixture.hpp"
+#include "app/pointer_probe.hpp"
 #include "editor/block_editor.hpp"
 #include "editor/text_field.hpp"
 
@@ -35,21 +36,7 @@ struct FormatFixture : AppFixture {
         ui.tap(ImGuiKey_End, ImGuiMod_Ctrl);
         ui.frames_until_idle(*app);
     }
-    // The centre of the toolbar button with this hover text, found by hovering along the bar.
-    std::optional<ImVec2> toolbar_button(std::string_view hover) {
-        ImGuiWindow* bar = ImGui::FindWindowByName("format_toolbar");
-        if (!bar) return std::nullopt;
-        const ImGuiID bar_id = bar->ID;
-        const ImGuiID id = ImHashStr("##tb", 0, ImHashStr(hover.data(), hover.size(), bar_id));
-        const ImRect r = bar->Rect();
-        const float y = 0.5f * (r.Min.y + r.Max.y);
-        for (float x = r.Min.x + 2; x < r.Max.x; x += 6) {
-            ui.move_mouse(x, y);
-            frame();
-            if (GImGui->HoveredId == id) return ImVec2(x + 3, y);
-        }
-        return std::nullopt;
-    }
+    std::optional<ImVec2> toolbar_button(std::string_view hover) { return qv::toolbar_button(*this, hover); }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/app_fixture.hpp"
 #include "app/fake_textures.hpp"
+#include "app/pointer_probe.hpp"
 #include "editor/block_views.hpp"
 #include "editor/text_field.hpp"
 #include "store/image_codec.hpp"
@@ -59,17 +60,6 @@ std::optional<ImVec2> find_button(AppFixture& f, ImGuiID first, ImGuiID id) {
         if (hovering(id)) return ImVec2(x + 8, *y);  // a little inside the label
     }
     return std::nullopt;
-}
-
-// A click held like a person's (a few frames down), or press and release back to back.
-void click_at(AppFixture& f, ImVec2 p, bool held) {
-    f.ui.move_mouse(p.x, p.y);
-    f.frame();
-    f.ui.input().mouse_button(0, true);
-    if (held) f.frames(5);
-    f.ui.input().mouse_button(0, false);
-    f.ui.frames_until_idle(*f.app);
-    f.frames(2);
 }
 
 void write_picture(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h) {
@@ -155,7 +145,9 @@ TEST(TableBlock, RowButtonsStayUnderThePointerAndTakeEveryClick) {
         const auto before = count_rows();
         click_at(t.f, *add, held);
         EXPECT_EQ(count_rows(), before + 1) << (held ? "held" : "instant");
-        EXPECT_EQ(focused_text_field(), 0u);
+        // The caret went into the new row's first cell.
+        const std::size_t row = std::get<EditorBlock::Table>(t.app->editor.blocks.at(0).kind).table.rows.size();
+        EXPECT_EQ(focused_text_field(), text_field_sub_id(table_id(*t.app, 0), row, 0));
     }
     const auto remove = find_button(t.f, t.button("+ Zeile"), t.button("\u2212 Zeile"));
     ASSERT_TRUE(remove);
@@ -166,6 +158,30 @@ TEST(TableBlock, RowButtonsStayUnderThePointerAndTakeEveryClick) {
         EXPECT_EQ(focused_text_field(), 0u);
     }
     EXPECT_EQ(t.body(), "| a | b |\n| --- | --- |\n| 1 | 2 |\nDarunter steht Text.");
+}
+
+TEST(TableBlock, AfterAddingARowTheTypingFillsItsFirstCell) {
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held click" : "instant click");
+        TableApp t("Davor\n| a | b |\n| --- | --- |\n| 1 | 2 |\nDarunter steht Text.");
+        ASSERT_TRUE(std::holds_alternative<EditorBlock::Table>(t.app->editor.blocks.at(1).kind));
+        const ImGuiID add_row = table_button_id(table_id(*t.app, 1), "+ Zeile");
+        const auto add = find_button(t.f, add_row, add_row);
+        ASSERT_TRUE(add);
+        // Typed fast: the characters are queued right behind the release.
+        for (const std::u32string word : {U"neu", U"noch eine"}) {
+            t.f.ui.move_mouse(add->x, add->y);
+            t.f.frame();
+            t.f.ui.input().mouse_button(0, true);
+            if (held) t.f.frames(5);
+            t.f.ui.input().mouse_button(0, false);
+            t.f.ui.type(word);
+            t.f.ui.frames_until_idle(*t.app);
+            t.f.frames(2);
+        }
+        EXPECT_EQ(t.body(), "Davor\n| a | b |\n| --- | --- |\n| 1 | 2 |\n| neu |  |\n| noch eine |  |\nDarunter steht Text.");
+        EXPECT_TRUE(t.dirty());
+    }
 }
 
 TEST(TableBlock, WithoutBodyRowsThereIsNoRemoveRowAndFarAwayNoButtons) {

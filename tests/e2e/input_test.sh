@@ -4,9 +4,13 @@
 # paragraph goes to the end of the text (not of the clicked row); Umschalt+Left
 # selects, as a chord and held; words with umlauts come through whole while
 # xdotool remaps a spare key code for every character the layout lacks.
+#
+# With --without-record the display server lacks the testing extensions (RECORD
+# comes only with XTEST), and only the umlaut words are typed, as sent events.
 source "$(dirname "$0")/lib.sh"
 app=$1
-start_xvfb
+without_record=0
+if [ "${2:-}" = --without-record ]; then without_record=1; start_xvfb -tst; else start_xvfb; fi
 
 vault="$e2e_tmp/vault"
 mkdir -p "$vault/.quorvel" "$vault/Notizen"
@@ -33,6 +37,7 @@ saved() {
 }
 misplaced_into_paragraph=0
 
+if [ "$without_record" = 0 ]; then
 # 30 times: an instant click into the paragraph's first row, a pause of
 # 50 to 200 ms, Strg+End and a marker, which belongs at the end of the text
 # (on the empty last line after the paragraph).
@@ -71,17 +76,22 @@ for i in $(seq -w 1 20); do
 done
 echo "shift+Left: $lost of 20 lost"
 [ "$lost" = 0 ] || miss "Umschalt lost $lost of 20 times: $line"
+fi
 
-# 40 words whose ü and ß the US layout lacks: xdotool maps each to a spare key
-# code just before its key press and unmaps it half a delay later, 20 ms here
-# (at its default 12 ms, 6 ms after the press, a busy display server can keep
-# any program from looking the key up in time).
-xdotool type --delay 40 " $(for _ in $(seq 1 40); do printf 'Grüße '; done)"
+# 40 words whose ü and ß the US layout lacks: xdotool, at its own speed, maps
+# each to a spare key code just before its key press and unmaps it 3 ms later.
+# Without the extensions the key is looked up when its press arrives, which
+# needs the mapping to stay a little longer: 20 ms after the press.
+words=" $(for _ in $(seq 1 40); do printf 'Grüße '; done)"
+if [ "$without_record" = 0 ]; then
+  xdotool type "$words"
+else
+  "$QV_XSENDTYPE" "$id" 650 142 20 "$words"
+fi
 line=$(saved "Grüße ")
-words=$(grep -o 'Grüße' <<< "$line" | wc -l || true)
-damaged=$(( 40 - words ))
-echo "keymap changes: $words of 40 words intact"
-[ "$damaged" = 0 ] || miss "$damaged of 40 words damaged: $line"
+intact=$(grep -o 'Grüße' <<< "$line" | wc -l || true)
+echo "keymap changes: $intact of 40 words intact"
+[ "$intact" = 40 ] || miss "$(( 40 - intact )) of 40 words damaged: $line"
 [[ "$line" == *"$(for _ in $(seq 1 40); do printf ' Grüße'; done) " ]] || miss "words out of order: $line"
 
 [ "$misplaced_into_paragraph" = 0 ] || miss "the paragraph changed: $(cat "$vault/Notizen/Tippen.md")"

@@ -26,12 +26,13 @@ miss() { if [ -n "${QV_E2E_REPORT_ONLY:-}" ]; then echo "(short: $*)"; else fail
 # A private display. Its number is drawn at random from a high range rather
 # than found by -displayfd, which starts at :0 and, on a machine whose /tmp is
 # shared with other containers, can take over (and unlink) another one's display.
+# Arguments go to Xvfb (e.g. -extension NAME to run without one).
 start_xvfb() {
   local n
   for _ in $(seq 1 20); do
     n=$(( 1000 + RANDOM % 50000 ))
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$e2e_tmp/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp "$@" >"$e2e_tmp/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 100); do
       [ -S "/tmp/.X11-unix/X$n" ] && break

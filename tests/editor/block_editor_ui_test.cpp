@@ -1,5 +1,6 @@
 // The block editor and the editor column's pieces in headless frames.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "app/headless.hpp"
 #include "editor/block_editor.hpp"
 #include "editor/editor_column.hpp"
+#include "editor/font_provider.hpp"
 #include "editor/text_block_layouter.hpp"
 #include "editor/text_field.hpp"
 #include "store/text.hpp"
@@ -313,7 +315,7 @@ TEST(BlockEditor, AClickAnywhereInTheColumnPutsTheCaretWhereTheTypingLands) {
         {"code, then the image", [&](const Spans& s, auto&) { return ImVec2(left, gap(s, 3)); }, "x\n```\n", "@\n"},
         {"the image, then code", [&](const Spans& s, auto&) { return ImVec2(left, gap(s, 4)); }, "fehlt.png)\n", "@\n"},
         {"on the image", [&](const Spans& s, auto&) { return s[4].rect.GetCenter(); }, "fehlt.png)\n", "@\n"},
-        {"in the code's gutter", [&](const Spans& s, auto&) { return ImVec2(left, s[3].rect.Max.y - 8); }, "```js\nx", "@"},
+        {"in the code's gutter", [&](const Spans& s, auto&) { return ImVec2(left, s[3].rect.Max.y - 8); }, "```js\n", "@"},
         {"in a cell's margin", [&](const Spans& s, auto&) { return ImVec2(left, s[2].rect.Max.y - 2); }, "| 1", "@"},
         {"below the note", [&](const Spans&, const EditorHarness& h) { return ImVec2(left, h.below.y + 200); }, "Ende", "@"},
         {"beside the list, right of the column",
@@ -334,6 +336,61 @@ TEST(BlockEditor, AClickAnywhereInTheColumnPutsTheCaretWhereTheTypingLands) {
             const Spans spans = spans_of(ui, h);
             ASSERT_EQ(spans.size(), 7u);
             click_and_type(ui, h, c.at(spans, h), instant, typed);
+            EXPECT_EQ(h.note.body, expected);
+        }
+    }
+}
+
+TEST(BlockEditor, APressOnACodeBlocksMarginGoesToTheNearestLineAndColumn) {
+    const std::string body = "```js\neins\nzweite Zeile\ndrei\n```\nEnde";
+    // Where the code's rows lie: found once, the same in every run.
+    const float code_font = std::round(0.86f * MarkdownStyle{}.font_size);
+    const float row = std::round(code_font * 1.55f);
+    ImRect frame;
+    float text_top = 0, text_left = 0, glyph = 0;
+    {
+        Headless ui;
+        EditorHarness h(body);
+        frame = spans_of(ui, h).at(0).rect;
+        const ImGuiID code = code_text_field_id(h.editor.editor_generation, 0);
+        for (float y = frame.Min.y; y < frame.Max.y && !text_top; y += 1) {
+            ui.move_mouse(frame.GetCenter().x, y);
+            ui.frame(h);
+            if (GImGui->HoveredId == code) text_top = y;
+        }
+        for (float x = frame.Min.x; x < frame.Max.x && !text_left; x += 1) {
+            ui.move_mouse(x, text_top + 4);
+            ui.frame(h);
+            if (GImGui->HoveredId == code) text_left = x;
+        }
+        glyph = font_for(FontFamily::Monospace, code_font)->CalcTextSizeA(code_font, FLT_MAX, 0, "0").x;
+    }
+    ASSERT_GT(text_top, frame.Min.y);
+    ASSERT_GT(text_left, frame.Min.x);
+    const auto row_y = [&](int r) { return text_top + (static_cast<float>(r) + 0.5f) * row; };
+    const auto column_x = [&](float c) { return text_left + c * glyph; };
+    struct Case {
+        const char* where;
+        ImVec2 at;
+        const char* after;  // the text the typing follows
+    };
+    const Case cases[] = {
+        {"in the gutter beside the second line", {frame.Min.x + 4, row_y(1)}, "```js\neins\n"},
+        {"in the right margin beside the second line", {frame.Max.x - 4, row_y(1)}, "zweite Zeile"},
+        {"above the first line, over its third character", {column_x(2.4f), frame.Min.y + 2}, "```js\nei"},
+        {"in the header row, right of the first line", {column_x(20), text_top - 12}, "eins"},
+        {"below the last line, over its second character", {column_x(1.4f), frame.Max.y - 3}, "\nd"},
+        {"below the last line, left of it", {frame.Min.x + 4, frame.Max.y - 3}, "Zeile\n"},
+    };
+    for (const Case& c : cases) {
+        std::string expected = body;
+        expected.insert(expected.find(c.after) + std::string_view(c.after).size(), "@");
+        for (bool instant : {false, true}) {
+            SCOPED_TRACE(std::string(c.where) + (instant ? ", instant click" : ", held click"));
+            Headless ui;
+            EditorHarness h(body);
+            spans_of(ui, h);
+            click_and_type(ui, h, c.at, instant, U"@");
             EXPECT_EQ(h.note.body, expected);
         }
     }
@@ -387,7 +444,7 @@ TEST(BlockEditor, TypingAfterAButtonInTheColumnGoesWhereThePressWas) {
     EXPECT_EQ(focused_text_field(), 0u);  // the button took the press
     ui.type(U"abc");
     ui.frames_until_idle(h);
-    EXPECT_EQ(h.note.body, "```js\nabcx\n```\nEnde");
+    EXPECT_EQ(h.note.body, "```js\nxabc\n```\nEnde");  // the line nearest the press, beside its end
 }
 
 TEST(BlockEditor, APressOnADiagramPutsTheCaretBelowItAndADoubleClickOpensItsCode) {

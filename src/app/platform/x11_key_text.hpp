@@ -1,6 +1,6 @@
 #pragma once
-// The text of key presses on keys whose mapping has just changed, looked up on
-// an X connection of our own the moment each press arrives.
+// The text of key presses on keys whose mapping has just changed, read on an
+// X connection of our own.
 //
 // Tools that type characters the layout lacks (xdotool, password managers,
 // on-screen keyboards) map a spare key code to the character, press and
@@ -8,7 +8,11 @@
 // key up when it reads the press, on the connection OpenGL also draws through;
 // while a frame is sent to the display (10 to 30 ms under software GL) that
 // connection is busy, the mapping is already back, and the character is lost or
-// becomes the next one. This connection does nothing but read key presses.
+// becomes the next one. Where the server has the RECORD extension, the reader
+// is handed every client's mapping change with its symbols and the window's
+// key presses in the order the server carried them out, so each press's
+// character is known without asking the server afterwards; without it, the key
+// is looked up on this connection the moment its press arrives.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,7 +22,8 @@ namespace qv {
 
 class KeyTextReader {
 public:
-    // Reads the key presses of the window; null when no connection opens.
+    // Reads the key presses of the window (null without one). Until its own
+    // connections are set up, every press keeps GLFW's text.
     static std::unique_ptr<KeyTextReader> start(unsigned long window);
     virtual ~KeyTextReader() = default;
 

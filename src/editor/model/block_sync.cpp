@@ -147,6 +147,7 @@ void remove_block(EditorState& editor, std::size_t index, std::optional<BlockCar
 
 void forget_column_press(EditorState& editor) {
     editor.new_paragraph.reset();
+    editor.paragraph_gap.reset();
     editor.caret_target.reset();
     editor.caret_waits = false;
 }

@@ -46,8 +46,8 @@ void load_blocks_from_note(EditorState& editor, const Note* note);
 // `caret` pointing at the block they named, or clears them when it is gone.
 void remove_block(EditorState& editor, std::size_t index, std::optional<BlockCaret>& caret);
 
-// Drops the new paragraph and the caret target of the last press: the blocks
-// they name are not there any more.
+// Drops the new paragraph (and its gap) and the caret target of the last
+// press: the blocks they name are not there any more.
 void forget_column_press(EditorState& editor);
 
 // Inserts a text block before `index` (the count: at the end) and keeps

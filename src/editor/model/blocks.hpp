@@ -71,8 +71,7 @@ struct CaretTarget {
     enum class Kind { Text, Code, Cell, NewParagraph };
     Kind kind = Kind::Text;
     std::size_t block = 0;            // NewParagraph: the block it goes before
-    std::size_t index = 0;            // Text: the caret
-    bool at_end = false;              // Code: the caret at the end of the code
+    std::size_t index = 0;            // Text, Code: the caret
     std::size_t row = 0, column = 0;  // Cell: the header is row 0
 
     bool operator==(const CaretTarget&) const = default;
@@ -106,6 +105,11 @@ struct EditorState {
     // note) only once something is typed into it, and is gone when it loses
     // the focus empty.
     std::optional<std::size_t> new_paragraph;
+    // While the new paragraph is the text last worked in (it had the focus,
+    // and no text block has had it since): the block it goes before, kept
+    // also once the paragraph has gone for losing the focus empty. Format
+    // operations and image insertion act there.
+    std::optional<std::size_t> paragraph_gap;
     // Where the last press into the column puts the caret. Applied in the next
     // frame, or, when a button took the press (`caret_waits`), only once text is
     // typed while no field has the focus, so that no keystroke is lost.
