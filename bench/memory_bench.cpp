@@ -22,6 +22,8 @@
 
 #include "app/app.hpp"
 #include "app/headless.hpp"
+#include "editor/text_field.hpp"
+#include "panels/lists.hpp"
 #include "bench_pictures.hpp"
 #include "bench_vault.hpp"
 #include "panels/note_list.hpp"
@@ -83,15 +85,25 @@ void add_pictures(const std::filesystem::path& root, const std::filesystem::path
     }
 }
 
+// A private copy of a benchmark vault and a private configuration folder.
+struct Private {
+    qv::BenchVaultCopy copy;
+    qv::TempDir scratch;
+    qv::ScopedEnv xdg;
+    explicit Private(int notes) : copy(notes), xdg("XDG_CONFIG_HOME", (scratch.path() / "config").c_str()) {}
+    // False, with the benchmark skipped, when the vault could not be made.
+    bool usable(benchmark::State& state) const {
+        if (copy.root.empty()) state.SkipWithError("no benchmark vault (see tests/bench_vault.hpp)");
+        return !copy.root.empty();
+    }
+};
+
 void BM_MemoryPerNote(benchmark::State& state) {
     const int notes = static_cast<int>(state.range(0));
-    qv::BenchVaultCopy copy(notes);
-    if (copy.root.empty()) {
-        state.SkipWithError("no benchmark vault (see tests/bench_vault.hpp)");
-        return;
-    }
-    qv::TempDir scratch;
-    qv::ScopedEnv xdg("XDG_CONFIG_HOME", (scratch.path() / "config").c_str());
+    Private in(notes);
+    if (!in.usable(state)) return;
+    const qv::BenchVaultCopy& copy = in.copy;
+    const qv::TempDir& scratch = in.scratch;
     std::size_t texture_bytes = 0;
     // The base: the application showing a vault of one note, searched once,
     // so that its fonts are baked and its windows laid out.
@@ -180,5 +192,78 @@ void BM_MemoryPerNote(benchmark::State& state) {
     state.counters["opened_notes"] = static_cast<double>(pictures);
 }
 BENCHMARK(BM_MemoryPerNote)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Bytes malloc hands out at the moment, after giving back what it can.
+double bytes_in_use() {
+    ::malloc_trim(0);
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// What opening notes leaves behind: notes of the vault opened one after the
+// other, as clicks in the list (the frame of the command and two more), after
+// 40 others opened first so that glyphs, caches and the toolkit's buffers have
+// their working size. After 100 and after 200 notes, 5 s of frames (1/60 s
+// each: the toolkit's compaction time and a rescan) pass and malloc's count
+// of bytes in use and the resident set are read. Per note: what 200 notes
+// added, and what the second 100 added (the part that grows with the notes
+// opened). The text fields' entries and the toolkit's windows are counted too.
+void BM_MemoryPerOpenedNote(benchmark::State& state) {
+    const int notes = static_cast<int>(state.range(0));
+    Private in(notes);
+    if (!in.usable(state)) return;
+    const qv::BenchVaultCopy& copy = in.copy;
+    qv::Headless ui;
+    qv::App app;
+    auto opened = qv::Vault::open(copy.root);
+    if (!opened) {
+        state.SkipWithError("the benchmark vault does not open");
+        return;
+    }
+    app.vault = std::move(*opened);
+    app.interactive = false;
+    app.last_rescan = ui.now();
+    app.select_first_visible();
+    for (int i = 0; i < 10; ++i) ui.frame(app);
+    // Every 37th note of the list, each once.
+    const std::size_t warm = 40, measured = 200;
+    std::vector<std::filesystem::path> paths;
+    {
+        const std::vector<std::size_t> list = qv::visible_notes(app);
+        for (std::size_t k = 0; paths.size() < warm + measured && k < list.size(); ++k)
+            paths.push_back(app.vault->notes[list[(k * 37) % list.size()]].path);
+    }
+    if (paths.size() < warm + measured) {
+        state.SkipWithError("too few notes");
+        return;
+    }
+    const auto open = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            app.actions.push_back(qv::action::OpenNote{paths[k]});
+            for (int f = 0; f < 3; ++f) ui.frame(app);
+        }
+        for (int f = 0; f < 5 * 60; ++f) ui.frame(app);
+    };
+    open(0, warm);
+    const double bytes_0 = bytes_in_use(), resident_0 = resident_bytes();
+    const int windows_0 = ImGui::GetCurrentContext()->Windows.Size;
+    const std::size_t fields_0 = qv::text_field_count();
+    double bytes_100 = 0, bytes_200 = 0, resident_200 = 0;
+    for (auto _ : state) {
+        open(warm, warm + measured / 2);
+        bytes_100 = bytes_in_use();
+        open(warm + measured / 2, warm + measured);
+        bytes_200 = bytes_in_use();
+        resident_200 = resident_bytes();
+    }
+    const double n = static_cast<double>(measured);
+    state.counters["opened"] = n;
+    state.counters["bytes_per_note"] = (bytes_200 - bytes_0) / n;
+    state.counters["bytes_per_note_2nd_100"] = (bytes_200 - bytes_100) / (n / 2);
+    state.counters["rss_per_note_kb"] = (resident_200 - resident_0) / n / 1024.0;
+    state.counters["windows_added"] = ImGui::GetCurrentContext()->Windows.Size - windows_0;
+    state.counters["fields_added"] = static_cast<double>(qv::text_field_count()) - static_cast<double>(fields_0);
+}
+BENCHMARK(BM_MemoryPerOpenedNote)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/dialog_windows.hpp"
 #include "app/fonts.hpp"
 #include "app/painted_widgets.hpp"
+#include "editor/block_editor.hpp"
 #include "editor/font_provider.hpp"
 #include "app/recovery.hpp"
 #include "app/shortcuts.hpp"
@@ -555,6 +556,7 @@ void App::open_note(const std::optional<std::filesystem::path>& path) {
     selected_note_path = path;
     editor.open_note_path = path;
     ++editor.editor_generation;
+    leave_note_fields(editor);
     editor.focused_block.reset();
     editor.focus_request.reset();
     editor.mermaid_edit.reset();

@@ -22,6 +22,10 @@ float seconds_between(MonoTime from, MonoTime to);
 // Whole seconds from `from` to `to`.
 long long whole_seconds_between(MonoTime from, MonoTime to);
 
+// Seconds after which Dear ImGui gives up the buffers of a window no longer
+// shown (a menu closed, a popup gone), rather than after a minute.
+inline constexpr float kToolkitCompactSeconds = 3.0f;
+
 // Keys, mouse and typed text reach the application through Dear ImGui's own
 // input (see app/input_feed.hpp); the rest of a frame's exchange is here.
 struct FrameIO {

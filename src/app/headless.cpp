@@ -48,6 +48,7 @@ void prepare_headless_context(float width, float height) {
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(width, height);
     io.DeltaTime = 1.0f / 60.0f;
+    io.ConfigMemoryCompactTimer = kToolkitCompactSeconds;
     io.BackendRendererName = "qv_fake";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
 }

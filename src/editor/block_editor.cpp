@@ -163,6 +163,11 @@ ImGuiID new_paragraph_id(std::uint64_t generation, std::size_t index) {
     return text_field_id("new_paragraph", generation, static_cast<std::uint64_t>(index));
 }
 
+void leave_note_fields(EditorState& editor) {
+    forget_text_field_scope(kNoteFieldScope);
+    editor.new_view = true;
+}
+
 std::optional<std::size_t> new_paragraph_target(const EditorState& editor) {
     if (editor.paragraph_gap && *editor.paragraph_gap <= editor.blocks.size()) return editor.paragraph_gap;
     return std::nullopt;

@@ -48,6 +48,14 @@ ImGuiID text_block_id(std::uint64_t generation, std::size_t index);
 // The id of the field of the new paragraph before block `index`.
 ImGuiID new_paragraph_id(std::uint64_t generation, std::size_t index);
 
+// The text field scope of the open note's fields (its blocks and properties).
+inline constexpr ImGuiID kNoteFieldScope = 0x6e6f7465u;
+
+// Before another note is shown: the fields of the note left are forgotten
+// (undo history, caret, layout: their ids never come back), and the scroll
+// areas start afresh when they are drawn next.
+void leave_note_fields(EditorState& editor);
+
 // The gap of the new paragraph while format operations and image insertion
 // act there (it is the text last worked in); none: they act on the text block
 // of `target_text_block`.

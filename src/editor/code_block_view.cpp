@@ -146,7 +146,9 @@ void code_block_body(EditorBlock::Code& code, std::size_t index, const CodeViewF
 
     ImGui::SameLine(0.0f, 8.0f);
     const float avail = std::max(content_width - v.gutter - 8.0f, 1.0f);
-    const ImGuiID scroll_id = ImHashStr("scroll", 0, code_block_id(frame.generation, index));
+    // The same area for the block at this index in every note (the editor
+    // starts it afresh when another note is opened): one window, not one a note.
+    const ImGuiID scroll_id = text_field_id("code_scroll", 0, static_cast<std::uint64_t>(index));
     // Room for the horizontal scrollbar only while the code was wider than the area.
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const float bar = storage->GetBool(scroll_id) ? ImGui::GetStyle().ScrollbarSize : 0.0f;

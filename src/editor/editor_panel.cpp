@@ -2,6 +2,7 @@
 // inside a scroll area, the floating info panel, or the placeholder.
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -75,6 +76,23 @@ CodeViewColors code_colors(const ThemePalette& p) {
     c.widget_bg = p.widget_bg;
     c.code_bg = p.code_bg;
     return c;
+}
+
+// Every note is shown in the same scroll area, so that the toolkit keeps one
+// window for it (and one for each code block's row in it) however many notes
+// are opened. A note just opened finds these windows as new ones would be:
+// scrolled to the start, with nothing stored in them.
+void start_afresh(ImGuiWindow* editor_window) {
+    editor_window->StateStorage.Clear();
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (w == editor_window || !w->ParentWindow || w->RootWindow != editor_window->RootWindow) continue;
+        bool inside = false;
+        for (ImGuiWindow* p = w->ParentWindow; p && !inside; p = p->ParentWindow) inside = p == editor_window;
+        if (!inside) continue;
+        w->Scroll = ImVec2(0.0f, 0.0f);
+        w->ScrollTarget = ImVec2(FLT_MAX, FLT_MAX);
+        w->StateStorage.Clear();
+    }
 }
 
 }  // namespace
@@ -152,11 +170,14 @@ void App::central_panel_ui() {
 
     const float available = ImGui::GetContentRegionAvail().x;
     const ColumnGeometry geo = editor_column_geometry(available, vault ? vault->settings.editor_width : 760.0f);
-    const ImGuiID scroll_id = text_field_id("editor_scroll", editor.editor_generation, 0);
     // The caret's row stays clear of the floating toolbar, with a little room.
     const bool toolbar_shown = toolbar_visible && !in_trash;
     const float caret_floor = toolbar_shown ? format_toolbar_top(panel) - 8.0f : FLT_MAX;
-    if (ImGui::BeginChild(scroll_id, ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground)) {
+    const bool new_view = std::exchange(editor.new_view, false);
+    if (new_view) ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+    if (ImGui::BeginChild("editor_scroll", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoBackground)) {
+        if (new_view) start_afresh(ImGui::GetCurrentWindow());
+        const TextFieldScope fields(kNoteFieldScope);
         ImGui::Dummy(ImVec2(round_to_32nd(geo.margin), 0.0f));
         ImGui::SameLine(0.0f, 0.0f);
         ImGui::BeginGroup();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "editor/font_provider.hpp"
 #include "store/text.hpp"
@@ -16,9 +17,10 @@ struct FieldEntry {
     TextFieldState state;
     std::string last_text;  // the text at the end of the last frame it was shown
     bool seen = false;
-    bool had_focus = false;
+    bool had_focus = false;  // focused at the end of its last turn
     int last_frame = 0;
-    std::size_t last_count = 0;  // characters of last_text  // focused at the end of its last turn
+    std::size_t last_count = 0;  // characters of last_text
+    ImGuiID scope = 0;           // the scope it was last shown in
     // Layout cache.
     bool layout_valid = false;
     std::string layout_text;
@@ -37,12 +39,12 @@ struct Registry {
     ImGuiID requested = 0;
     int requested_frame = 0;
     int frame = -1;  // the frame of the last housekeeping
+    ImGuiID scope = 0;
 };
 
-// Frames after which a field that was not shown gives up its cached layout, and
-// after which it is forgotten (its ids belonged to a note that is gone). The
-// layouts are the large part: every note opened brings its own fields, and
-// frames come only while something happens, so they are looked at often.
+// Frames after which a field that was not shown gives up its cached layout
+// (a hidden panel's, a closed dialog's), and after which it is forgotten. The
+// fields of a note that was left go at once, with their scope.
 constexpr int kSweepFrames = 60;
 constexpr int kDropLayoutFrames = 60;
 constexpr int kForgetFrames = 20000;
@@ -187,6 +189,23 @@ void forget_text_field(ImGuiID id) {
     if (r.requested == id) r.requested = 0;
 }
 
+TextFieldScope::TextFieldScope(ImGuiID scope) : outer_(std::exchange(registry().scope, scope)) {}
+
+TextFieldScope::~TextFieldScope() { registry().scope = outer_; }
+
+void forget_text_field_scope(ImGuiID scope) {
+    Registry& r = registry();
+    for (auto it = r.fields.begin(); it != r.fields.end();) {
+        if (it->second.scope != scope) {
+            ++it;
+            continue;
+        }
+        if (r.focused == it->first) r.focused = 0;
+        if (r.requested == it->first) r.requested = 0;
+        it = r.fields.erase(it);
+    }
+}
+
 void clear_text_field_histories() {
     for (auto& [id, e] : registry().fields) e.state.undo.clear();
 }
@@ -198,6 +217,8 @@ void reset_text_fields() {
     r.requested = 0;
     r.frame = -1;
 }
+
+std::size_t text_field_count() { return registry().fields.size(); }
 
 void request_text_field_focus(ImGuiID id) {
     Registry& r = registry();
@@ -238,6 +259,7 @@ TextFieldResult text_field(ImGuiID id, std::string& text, const TextFieldOptions
     if (window->SkipItems) return res;
     FieldEntry& e = reg.fields[id];
     e.last_frame = g.FrameCount;
+    e.scope = reg.scope;
     TextFieldState& st = e.state;
 
     // Ill-formed bytes in the given text stay as they are (each counts as one

@@ -84,8 +84,25 @@ void set_text_field_cursor(ImGuiID id, CursorRange cursor);
 void forget_text_field(ImGuiID id);
 // Drops every field's undo history (the block list was rebuilt).
 void clear_text_field_histories();
+
+// Fields shown while a scope is open belong to it, until they are shown in
+// another. The editor shows the open note's fields in one, and forgets them
+// all when a note is opened: their ids are never shown again.
+class TextFieldScope {
+public:
+    explicit TextFieldScope(ImGuiID scope);
+    ~TextFieldScope();
+    TextFieldScope(const TextFieldScope&) = delete;
+    TextFieldScope& operator=(const TextFieldScope&) = delete;
+
+private:
+    ImGuiID outer_;
+};
+void forget_text_field_scope(ImGuiID scope);
 // Drops every field's state and the focus (tests, a new context).
 void reset_text_fields();
+// Fields with stored state.
+std::size_t text_field_count();
 
 // Focus: taken when the field is shown next, within this frame if it has not been shown yet.
 void request_text_field_focus(ImGuiID id);

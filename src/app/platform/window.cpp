@@ -446,9 +446,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    // Every opened note draws into child windows of its own; the buffers of
-    // those no longer shown are given up after a few seconds rather than a minute.
-    io.ConfigMemoryCompactTimer = 3.0f;
+    io.ConfigMemoryCompactTimer = kToolkitCompactSeconds;
     io.BackendPlatformName = "quorvel_glfw";
     // What the OpenGL 3 renderer will declare once its context exists; the
     // first frame, laid out before, asks it for its textures as any other.

@@ -115,6 +115,9 @@ struct EditorState {
     // typed while no field has the focus, so that no keystroke is lost.
     std::optional<CaretTarget> caret_target;
     bool caret_waits = false;
+    // A note was opened since the editor's scroll areas were last drawn: they
+    // start at the top, with nothing kept from the note before.
+    bool new_view = true;
 };
 
 // The text block that format operations and image insertion act on: the
