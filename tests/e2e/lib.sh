@@ -67,6 +67,8 @@ wait_for_window() {
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
+  # What the program said, for the failure that follows.
+  { echo "no window after ${2:-20} s on $DISPLAY; the program's output:"; tail -n 20 "$e2e_tmp/out.log"; } >&2 2>/dev/null || true
   return 1
 }
 
