@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -622,7 +623,15 @@ std::optional<std::string> run_window(const WindowOptions& options,
     };
 
     glfwSetErrorCallback(on_glfw_error);
-    if (!glfwInit()) return fail(last_glfw_error("GLFW could not start"));
+    // A display busy with a program that has just ended can turn a new
+    // connection away for a moment: a few more tries within a second.
+    bool started = glfwInit();
+    const char* display = std::getenv("DISPLAY");
+    for (int tries = 0; !started && display && *display && tries < 5; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        started = glfwInit();
+    }
+    if (!started) return fail(last_glfw_error("GLFW could not start"));
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
