@@ -258,23 +258,21 @@ void read_sizes(GLFWwindow* w) {
     }
     st.wake_ui();
 }
-void on_size(GLFWwindow* w, int width, int height) {
+// A new size of the window (or of its framebuffer), as its event gives it.
+void store_size(GLFWwindow* w, int WindowState::*width_of, int WindowState::*height_of, int width, int height) {
     WindowState& st = *state_of(w);
     {
         std::lock_guard lock(st.mutex);
-        st.width = width;
-        st.height = height;
+        st.*width_of = width;
+        st.*height_of = height;
     }
     st.wake_ui();
 }
+void on_size(GLFWwindow* w, int width, int height) {
+    store_size(w, &WindowState::width, &WindowState::height, width, height);
+}
 void on_framebuffer_size(GLFWwindow* w, int width, int height) {
-    WindowState& st = *state_of(w);
-    {
-        std::lock_guard lock(st.mutex);
-        st.fb_width = width;
-        st.fb_height = height;
-    }
-    st.wake_ui();
+    store_size(w, &WindowState::fb_width, &WindowState::fb_height, width, height);
 }
 void on_refresh(GLFWwindow* w) { state_of(w)->wake_ui(); }
 // The app decides whether the window closes (it may have notes to save first).
@@ -420,6 +418,13 @@ void hand_over_window_events(const WindowState& st) {
     if (Display* dpy = glfwGetX11Display(); dpy && XEventsQueued(dpy, QueuedAlready) > 0) st.wake_main();
 }
 
+// Empties a wake-up pipe (non-blocking).
+void drain(int fd) {
+    char buf[64];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+}
+
 // The main thread's wait: until the X connection has data, the UI thread wakes
 // it, or, as a backstop, a quarter of a second has passed.
 void wait_for_window_events(const WindowState& st, Display* dpy) {
@@ -430,9 +435,7 @@ void wait_for_window_events(const WindowState& st, Display* dpy) {
     if (XEventsQueued(dpy, QueuedAfterFlush) > 0) return;
     pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {st.main_wake[0], POLLIN, 0}};
     if (::poll(fds, st.main_wake[0] >= 0 ? 2 : 1, 250) > 0 && (fds[1].revents & POLLIN)) {
-        char buf[64];
-        while (::read(st.main_wake[0], buf, sizeof buf) > 0) {
-        }
+        drain(st.main_wake[0]);
     }
 }
 
@@ -526,9 +529,7 @@ void run_frames(WindowState& st, const std::function<std::unique_ptr<FrameHandle
                 for (;;) {
                     pollfd p{fd, POLLIN, 0};
                     if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
-                    char buf[64];
-                    while (::read(fd, buf, sizeof buf) > 0) {
-                    }
+                    drain(fd);
                     if (stopping) return;
                     st.wake_ui();
                 }
