@@ -4,7 +4,6 @@
 
 #include <imgui_internal.h>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -223,7 +222,6 @@ void App::run_timers(FrameIO& io) {
         const bool open = editor.open_note_path && same_path(*editor.open_note_path, n.path);
         if (!saved && !open && !report.file_gone && saved.error() != before)
             set_status("„" + n.title() + "“ nicht gespeichert: " + saved.error());
-        note_changed(*this, i);
     };
     const auto save_due = [&](std::size_t i) {
         Note& n = vault->notes[i];

@@ -204,7 +204,7 @@ struct App final : FrameHandler {
     // Note `index`, when it still has changes or an edit stamp, stays in the
     // timers' sight though it is no longer open.
     void keep_timer_pending(std::size_t index);
-    // Note `index` was renamed in place from `old_path`.
+    // A note was renamed in place: the path lookup is made again when next asked.
     void path_lookup_renamed();
 
 private:

@@ -52,6 +52,8 @@ Status save_and_report(App& app, std::size_t index, SaveReport* met) {
     SaveReport own;
     SaveReport& report = met ? *met : own;
     const Status saved = n.save(app.vault->root, &report);
+    // Its row shows the new time (and what a merge brought in) whoever saved it.
+    note_changed(app, index);
     if (report.file_gone) app.rescan_now = true;
     if (report.conflict_copy) {
         tell_conflict_copies(app, {*report.conflict_copy});

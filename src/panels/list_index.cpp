@@ -591,14 +591,15 @@ ListIndex& refresh_list_index(const App& app) {
             ix.row_tops.heights[i] = -1;  // laid out again when in view
             ix.row_tops.valid = false;
         }
-        if (!ix.search_rebuild) {
+        // The open note comes again with every edit: once in the list is enough.
+        if (!ix.search_rebuild && (ix.search_changed.empty() || ix.search_changed.back() != i)) {
             ix.search_changed.push_back(i);
             if (ix.search_changed.size() > 256) ix.search_rebuild = true;
         }
         if (fresh || c.any) changed = true;
         if (fresh || c.members) {
             members = true;
-            if (!ix.members_all) {
+            if (!ix.members_all && (ix.members_changed.empty() || ix.members_changed.back() != i)) {
                 ix.members_changed.push_back(i);
                 if (ix.members_changed.size() > 64) ix.members_all = true;
             }

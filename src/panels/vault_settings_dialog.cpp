@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "app/painted_widgets.hpp"
 #include "app/theme.hpp"
 #include "panels/dialog_widgets.hpp"
 #include "panels/paint.hpp"
@@ -185,7 +186,7 @@ bool folder_combo(const char* id, std::string& text, const std::vector<std::stri
         const std::string shown = elide_middle(font, font_size, text, w - h - style.FramePadding.x * 2);
         const ImVec2 a(face.x + style.FramePadding.x, face.y + style.FramePadding.y);
         dl->AddText(a, ImGui::GetColorU32(ImGuiCol_Text), shown.data(), shown.data() + shown.size());
-        if (shown != text && !open && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
+        if (shown != text && !open && ImGui::IsItemHovered()) show_hover_text(text);
     }
     if (open) {
         for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -201,7 +202,7 @@ bool folder_combo(const char* id, std::string& text, const std::vector<std::stri
             }
             const float room = std::min(ImGui::GetItemRectSize().x, kMaxEntryWidth);
             const std::string shown = elide_middle(font, font_size, folder, room);
-            if (shown != folder && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", folder.c_str());
+            if (shown != folder && ImGui::IsItemHovered()) show_hover_text(folder);
             ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), shown.data(),
                                                 shown.data() + shown.size());
             ImGui::PopID();

@@ -95,6 +95,28 @@ TEST(AppTimers, SavesAfterOneSecondAndRenamesAfterFive) {
     EXPECT_TRUE(same_path(*app.selected_note_path, renamed));
 }
 
+// A note saved as it is left (another note opened) shows what it now holds in
+// the list, though it is no longer the open note the list looks at each frame.
+TEST(AppTimers, ANoteSavedOnLeavingShowsItsNewFactsInTheList) {
+    AppFixture f;
+    const auto a = f.write_note("Notizen/Alt.md", "# Alt\n");
+    const auto b = f.write_note("Notizen/Zweite.md", "# Zweite\n");
+    App& app = f.start();
+    app.open_note(a);
+    f.frames(3);
+    const std::size_t i = *app.note_index(a);
+    Note& n = app.vault->notes[i];
+    n.body = "# Alt\n\nmehr\n";
+    n.dirty = true;
+    n.last_edit = f.ui.now();
+    app.open_note(b);
+    f.frame();
+    EXPECT_EQ(*read_file(a), "# Alt\n\nmehr\n");
+    const NoteFacts& facts = refresh_list_index(app).facts.at(i);
+    EXPECT_FALSE(facts.dirty);
+    EXPECT_EQ(facts.modified, app.vault->notes[i].modified);
+}
+
 // Looking a note up by its path gives the first note with that path, compared
 // component by component, through renames, spellings of the same path, notes
 // added and removed, and two notes that name one file.
